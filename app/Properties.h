@@ -1,0 +1,28 @@
+#pragma once
+
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include <cstdint>
+#include <map>
+
+// Marker for GetString: a missing value is reported as an error.
+extern const wxString NO_DEFAULT;  // "_NO_DEFAULT_"
+
+// The application's named string and number values, shared by windows and
+// worker threads. Every access takes the table's lock.
+class Properties {
+public:
+    wxString GetString(const wxString& key, const wxString& defaultValue) const;
+    void SetString(const wxString& key, const wxString& value);
+    bool HasString(const wxString& key) const;
+
+    int32_t GetLong(const wxString& key) const;
+    void SetLong(const wxString& key, int32_t value);
+    bool HasLong(const wxString& key) const;
+
+private:
+    mutable wxMutex m_lock;
+    std::map<wxString, wxString> m_strings;
+    std::map<wxString, int32_t> m_longs;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Rijndael with a 16-byte block (AES) for 16-, 24- and 32-byte keys, in the
+// table-driven formulation. Every failure raises encryptionerror.
+class CRijndael {
+public:
+    enum { ECB = 0, CBC = 1 };
+
+    CRijndael();
+    virtual ~CRijndael();
+
+    void SetKey(const unsigned char* key, const unsigned char* chain, int keyLength);
+    void EncryptBlock(const unsigned char* in, unsigned char* out);
+    void DecryptBlock(const unsigned char* in, unsigned char* out);
+    void Encrypt(const unsigned char* in, unsigned char* out, size_t n);
+    void Decrypt(const unsigned char* in, unsigned char* out, size_t n, int mode = ECB);
+    void Xor(const unsigned char* chain, unsigned char* buffer);
+
+private:
+    bool m_keyInitialised = false;
+    uint32_t m_encryptKeys[15][8];
+    uint32_t m_decryptKeys[15][8];
+    int m_keyLength = 0;
+    int m_blockSize = 16;
+    int m_rounds = 0;
+    unsigned char m_initialChain[32];
+    unsigned char m_chain[32];
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <string>
+
+// Lowercase hex SHA-256 of the UTF-8 bytes of text (64 characters).
+wxString Sha256Hex(const wxString& text);
+std::string Sha256Hex(const std::string& utf8);
+
+// Hex text to bytes; an odd length gets a leading "0". False at the first
+// bad digit, with the bytes converted so far left in out.
+bool hex2bin(const std::string& hex, std::string& out);
+
+// Standard base64 (RFC 4648 alphabet, "=" padding, no line breaks).
+std::string Base64Encode(const void* data, size_t n);
+
+// Decodes complete groups of four; bad characters count as 0, characters
+// after the last complete group are ignored. out needs room for at least
+// length bytes, zero-filled. Returns floor(3 * (length - padding) / 4).
+size_t Base64Decode(unsigned char* out, const char* text, size_t length);
+std::string Base64Decode(const char* text, size_t length);
+
+// Explicit UTF-8 conversions; never the C locale.
+std::string ToUtf8(const wxString& text);
+wxString FromUtf8(const char* bytes);
+wxString FromUtf8(const char* bytes, size_t length);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <string>
+
+// The vault's key derivation and value encryption. Keys travel as "keyhex":
+// 64 lowercase hex digits for a 32-byte AES-256 key.
+
+extern const char* const XML_DECLARATION;  // <?xml version="1.0" encoding="UTF-8"?>
+
+wxString DeriveKeyHex(const wxString& email, const wxString& password);
+wxString DerivePasswordHash(const wxString& email, const wxString& password);
+
+// Plaintext up to its first zero byte; empty on any failure. Never throws.
+std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc);
+std::string DecryptCbc(const std::string& data, const std::string& key);
+
+// Base64 of AES-256-ECB(key, data + PKCS#7 padding).
+std::string Encrypt(const std::string& keyhex, const char* data, size_t n);
+std::string Encrypt(const std::string& keyhex, const std::string& data);
+
+std::string EncryptEnvelope(const std::string& keyhex, const std::string& data, bool stripDeclaration,
+                            const std::string& kind);
+std::string DecryptEnvelope(const std::string& keyhex, const std::string& data, bool addDeclaration);
+
+wxString DecryptAttribute(const wxString& value, const wxString& keyhex);
+// UTF-8 form used by the parser: avoids a round trip through wide text.
+wxString DecryptAttribute(const char* value, size_t length, const std::string& keyhex);
+wxString DecodeHexAttribute(const std::string& value);

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package Fobbet needs to build, test, fuzz and benchmark.
+# README and .ci/run both call this script, so the list lives in one place.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git
+  libwxgtk3.2-dev
+  libpugixml-dev
+  libssl-dev openssl
+  googletest libgtest-dev libgmock-dev
+  libbenchmark-dev
+  nlohmann-json3-dev
+  libtinyxml-dev
+  clang libclang-rt-14-dev
+)
+
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

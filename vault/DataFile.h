@@ -1,0 +1,39 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+
+// The layers of an encrypted data file and of the encrypted copy built from
+// the service's data.
+
+// True when the path ends in ".sxml" (exact case).
+bool IsSxmlPath(const wxString& path);
+
+// Removes the per-user protection of an ".sxml" file's content. Empty on any
+// failure. Intermediate copies are wiped.
+std::string UnprotectSxml(const std::string& content);
+
+// The outer layer: plain decryption, then the binary account form whose
+// "ENCU" email must equal the email as typed. Empty when neither works.
+std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8,
+                                   const std::string& keyhex);
+
+// Splits "type=<kind>\ndata=<body>" for the four envelope kinds, tested in
+// the order ozmiraoffline, yubikeyoffline, ozmiraonline, yubikeyonline.
+bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body);
+
+// A document the parser may be given: begins "<?xml", "<response" or "TSB64".
+bool IsAcceptableDocument(const std::string& text);
+
+// The values of the service's "data" row that decide the encrypted copy.
+struct ServiceDataRow {
+    std::string yubikeyenabled, ozmiraenabled, yubikeyofflineok, ozmiraofflineok;
+    std::string yubikeypasswordhash, ozmirapassword, otpsecretenckey;
+};
+
+// Builds the encrypted copy ("encrypteddata") and its kind from the vault XML
+// received from the service. False when a second factor is enabled but no
+// envelope kind applies.
+bool BuildEncryptedCopy(const ServiceDataRow& row, const std::string& xml, const std::string& keyhex,
+                        std::string& encryptedData, std::string& kind);
