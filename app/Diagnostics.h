@@ -2,7 +2,10 @@
 
 #include <wx/string.h>
 
+#include <atomic>
+#include <ctime>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // The one reporting path of the program. Without a debugger a report is
@@ -29,12 +32,60 @@ public:
     using DebugPrompt = std::function<bool(const wxString& caption, const wxString& text)>;
     void SetDebugPrompt(DebugPrompt prompt);
 
+    // Tells whether a debugger is attached; the default asks the platform.
+    // An empty probe restores the default.
+    using DebuggerProbe = std::function<bool()>;
+    void SetDebuggerProbe(DebuggerProbe probe);
+    bool DebuggerAttached() const;
+
     // The collected entries, oldest first ("<secs>_TSMSG_<type>_TSMSG_<text>_TSMSG_").
     std::vector<wxString> CollectedMessages() const;
     // Joins and clears the collected entries (used by the report sender).
     wxString TakeCollectedText();
     void ClearCollected();
 
+    // Held by the report sender for the whole send; reentrant, so a report
+    // made during the send is collected after the list was emptied.
+    std::unique_lock<std::recursive_mutex> LockCollected() const;
+
     // Full path of the debug log ("tsdebug.txt" in the state folder).
     static wxString DebugLogPath();
+    // Closes the debug log; the next message written while the switch is on
+    // opens (and truncates) it again.
+    void CloseDebugLog();
+
+    // The steps behind ReportError, ReportWarning, ReportInfo and
+    // CollectMessage, each under its own lock.
+    void Error(bool condition, const wxString& text);
+    void Warning(const wxString& text);
+    void Info(const wxString& text);
+    void Collect(const wxString& type, const wxString& text);
+
+private:
+    Diagnostics() = default;
+
+    void AskToBreak(const wxString& caption, const wxString& text);
+    bool DebugPromptInstalled() const;
+    long SecondsSinceStart();
+    void WriteDebugLogLine(const wxString& type, const wxString& text);
+    bool OpenDebugLog();
+
+    std::atomic<bool> m_debugLog{false};
+    std::atomic<bool> m_restart{true};
+
+    mutable std::mutex m_hooksLock;
+    DebugPrompt m_debugPrompt;
+    DebuggerProbe m_debuggerProbe;
+
+    std::recursive_mutex m_errorLock;
+    std::recursive_mutex m_warningLock;
+
+    mutable std::recursive_mutex m_collectLock;
+    std::vector<wxString> m_collected;
+    bool m_started = false;
+    std::time_t m_startSecond = 0;
+
+    std::recursive_mutex m_logLock;
+    int m_logFd = -1;
+    bool m_logAttempted = false;
 };

@@ -1,0 +1,66 @@
+#include "app/Properties.h"
+
+#include "app/Diagnostics.h"
+
+const wxString NO_DEFAULT = wxS("_NO_DEFAULT_");
+
+namespace {
+
+void ReportMissing(const wxString& key)
+{
+    ReportError(false, wxString::Format(wxS("Missing property GetString(%s)"), key));
+}
+
+}  // namespace
+
+// The report is made after the lock is released: no other lock is taken while
+// the table's lock is held.
+wxString Properties::GetString(const wxString& key, const wxString& defaultValue) const
+{
+    {
+        wxMutexLocker guard(m_lock);
+        const auto found = m_strings.find(key);
+        if (found != m_strings.end())
+            return found->second;
+    }
+    if (defaultValue != NO_DEFAULT)
+        return defaultValue;
+    ReportMissing(key);
+    return wxString();
+}
+
+void Properties::SetString(const wxString& key, const wxString& value)
+{
+    wxMutexLocker guard(m_lock);
+    m_strings[key] = value;
+}
+
+bool Properties::HasString(const wxString& key) const
+{
+    wxMutexLocker guard(m_lock);
+    return m_strings.count(key) != 0;
+}
+
+int32_t Properties::GetLong(const wxString& key) const
+{
+    {
+        wxMutexLocker guard(m_lock);
+        const auto found = m_longs.find(key);
+        if (found != m_longs.end())
+            return found->second;
+    }
+    ReportMissing(key);
+    return 0;
+}
+
+void Properties::SetLong(const wxString& key, int32_t value)
+{
+    wxMutexLocker guard(m_lock);
+    m_longs[key] = value;
+}
+
+bool Properties::HasLong(const wxString& key) const
+{
+    wxMutexLocker guard(m_lock);
+    return m_longs.count(key) != 0;
+}

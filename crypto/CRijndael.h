@@ -19,7 +19,13 @@ public:
     void Decrypt(const unsigned char* in, unsigned char* out, size_t n, int mode = ECB);
     void Xor(const unsigned char* chain, unsigned char* buffer);
 
+    // Puts a new chain block into both chain fields while keeping the
+    // expanded key, so one key set-up can serve many CBC values.
+    void ResetChain(const unsigned char* chain);
+
 private:
+    void StoreChain(const unsigned char* chain);
+
     bool m_keyInitialised = false;
     uint32_t m_encryptKeys[15][8];
     uint32_t m_decryptKeys[15][8];

@@ -1,0 +1,185 @@
+#include "crypto/Codecs.h"
+
+#include "crypto/SecureWipe.h"
+#include "crypto/Sha2Digest.h"
+
+#include <wx/strconv.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// 6-bit value of every byte; anything outside the alphabet ("=" too) reads as 0.
+constexpr std::array<uint8_t, 256> MakeBase64Values() {
+    std::array<uint8_t, 256> values{};
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<uint8_t>(i);
+    return values;
+}
+constexpr std::array<uint8_t, 256> kBase64Values = MakeBase64Values();
+
+// Value of a hex digit, or 0xff for anything else.
+constexpr std::array<uint8_t, 256> MakeHexValues() {
+    std::array<uint8_t, 256> values{};
+    for (auto& v : values)
+        v = 0xff;
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        values['a' + i] = static_cast<uint8_t>(10 + i);
+        values['A' + i] = static_cast<uint8_t>(10 + i);
+    }
+    return values;
+}
+constexpr std::array<uint8_t, 256> kHexValues = MakeHexValues();
+
+uint8_t HexValue(char c) {
+    return kHexValues[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+std::string Sha256Hex(const std::string& utf8) {
+    Sha2Digest digest;
+    digest.Init();
+    digest.Update(utf8.data(), utf8.size());
+    digest.Final();
+    return digest.HexDigest();
+}
+
+wxString Sha256Hex(const wxString& text) {
+    std::string utf8 = ToUtf8(text);
+    std::string hex = Sha256Hex(utf8);
+    const wxString result = wxString::FromUTF8(hex.data(), hex.size());
+    SecureWipe(utf8);
+    SecureWipe(hex);
+    return result;
+}
+
+bool hex2bin(const std::string& hex, std::string& out) {
+    out.clear();
+    out.reserve(hex.size() / 2 + 1);
+    size_t i = 0;
+    // An odd length reads as if a "0" stood in front.
+    if (hex.size() % 2 != 0) {
+        const uint8_t low = HexValue(hex[0]);
+        if (low == 0xff)
+            return false;
+        out.push_back(static_cast<char>(low));
+        i = 1;
+    }
+    for (; i < hex.size(); i += 2) {
+        const uint8_t high = HexValue(hex[i]);
+        const uint8_t low = HexValue(hex[i + 1]);
+        if (high == 0xff || low == 0xff)
+            return false;
+        out.push_back(static_cast<char>((high << 4) | low));
+    }
+    return true;
+}
+
+std::string Base64Encode(const void* data, size_t n) {
+    const unsigned char* in = static_cast<const unsigned char*>(data);
+    std::string text;
+    text.resize((n + 2) / 3 * 4);
+    char* o = &text[0];
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const uint32_t v = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
+        *o++ = kBase64Alphabet[v >> 18];
+        *o++ = kBase64Alphabet[(v >> 12) & 63];
+        *o++ = kBase64Alphabet[(v >> 6) & 63];
+        *o++ = kBase64Alphabet[v & 63];
+    }
+    if (i < n) {
+        const bool two = i + 1 < n;
+        const uint32_t v = (uint32_t{in[i]} << 16) | (two ? uint32_t{in[i + 1]} << 8 : 0);
+        *o++ = kBase64Alphabet[v >> 18];
+        *o++ = kBase64Alphabet[(v >> 12) & 63];
+        *o++ = two ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        *o++ = '=';
+    }
+    return text;
+}
+
+size_t Base64Decode(unsigned char* out, const char* text, size_t length) {
+    if (text == nullptr || length == 0)
+        return 0;
+    size_t padding = 0;
+    if (text[length - 1] == '=') {
+        padding = 1;
+        if (length > 1 && text[length - 2] == '=')
+            padding = 2;
+    }
+    // Only whole groups are written: 3 bytes per 4 characters, never more
+    // than length bytes, so an out of length bytes is always large enough.
+    const size_t groups = length / 4;
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+    for (size_t g = 0; g < groups; ++g, in += 4, out += 3) {
+        const uint32_t v = (uint32_t{kBase64Values[in[0]]} << 18) | (uint32_t{kBase64Values[in[1]]} << 12) |
+                           (uint32_t{kBase64Values[in[2]]} << 6) | kBase64Values[in[3]];
+        out[0] = static_cast<unsigned char>(v >> 16);
+        out[1] = static_cast<unsigned char>(v >> 8);
+        out[2] = static_cast<unsigned char>(v);
+    }
+    // floor(3 * (length - padding) / 4), computed without overflow.
+    const size_t kept = length - padding;
+    return kept / 4 * 3 + (kept % 4) * 3 / 4;
+}
+
+std::string Base64Decode(const char* text, size_t length) {
+    std::string bytes(length, '\0');
+    if (length == 0)
+        return bytes;
+    bytes.resize(Base64Decode(reinterpret_cast<unsigned char*>(&bytes[0]), text, length));
+    return bytes;
+}
+
+// Converts straight into the result, so no intermediate copy of a password
+// is left behind in freed memory.
+std::string ToUtf8(const wxString& text) {
+    if (text.empty())
+        return std::string();
+#if wxUSE_UNICODE_WCHAR
+    const wchar_t* wide = text.wc_str();
+    const size_t needed = wxConvUTF8.FromWChar(nullptr, 0, wide, text.length());
+    if (needed == wxCONV_FAILED)
+        return std::string();
+    std::string utf8(needed, '\0');
+    wxConvUTF8.FromWChar(&utf8[0], utf8.size(), wide, text.length());
+    return utf8;
+#else
+    const wxScopedCharBuffer buffer = text.utf8_str();
+    return std::string(buffer.data(), buffer.length());
+#endif
+}
+
+wxString FromUtf8(const char* bytes) {
+    if (bytes == nullptr)
+        return wxString();
+    return FromUtf8(bytes, std::strlen(bytes));
+}
+
+// Short ASCII text, most of a vault, is widened directly: the general
+// conversion costs more than the decryption of a short value.
+wxString FromUtf8(const char* bytes, size_t length) {
+    if (bytes == nullptr || length == 0)
+        return wxString();
+    constexpr size_t kDirectLimit = 256;
+    if (length <= kDirectLimit) {
+        wchar_t wide[kDirectLimit];
+        size_t i = 0;
+        for (; i < length && static_cast<unsigned char>(bytes[i]) < 0x80; ++i)
+            wide[i] = static_cast<wchar_t>(bytes[i]);
+        if (i == length) {
+            const wxString text(wide, length);
+            SecureWipe(wide, length * sizeof(wchar_t));
+            return text;
+        }
+        SecureWipe(wide, i * sizeof(wchar_t));
+    }
+    return wxString::FromUTF8(bytes, length);
+}

@@ -1,0 +1,406 @@
+#include "crypto/VaultCrypto.h"
+
+#include "app/Diagnostics.h"
+#include "app/MessageBoxSeam.h"
+#include "crypto/CRijndael.h"
+#include "crypto/Codecs.h"
+#include "crypto/SecureWipe.h"
+#include "crypto/Sha2Digest.h"
+#include "crypto/encryptionerror.h"
+#include "platform/Debugger.h"
+
+#include <wx/translation.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+static_assert(sizeof(kXmlDeclaration) - 1 == 38, "the declaration is 38 characters");
+
+constexpr unsigned char kZeroChain[16] = {};
+constexpr size_t kKeyHexLength = 64;
+constexpr int kKeyLength = 32;
+// Values up to this size reuse the thread's scratch buffers; whole data
+// files get buffers of their own so a thread does not keep megabytes alive.
+constexpr size_t kScratchLimit = 64 * 1024;
+
+std::atomic<bool> g_failureBoxShown{false};
+
+// A zero-filled byte buffer that wipes whatever it held before it lets the
+// memory go, both when it grows and when it is destroyed.
+class WipedBuffer {
+public:
+    WipedBuffer() = default;
+    WipedBuffer(const WipedBuffer&) = delete;
+    WipedBuffer& operator=(const WipedBuffer&) = delete;
+    ~WipedBuffer() { Release(); }
+
+    // At least n zero bytes; never null, even for n = 0.
+    unsigned char* Zeroed(size_t n) {
+        if (n > m_size || !m_data) {
+            Release();
+            const size_t size = std::max<size_t>({n, m_size * 2, 1});
+            m_data.reset(new unsigned char[size]);
+            m_size = size;
+        }
+        std::memset(m_data.get(), 0, n);
+        return m_data.get();
+    }
+
+    void Release() {
+        if (m_data)
+            SecureWipe(m_data.get(), m_size);
+        m_data.reset();
+        m_size = 0;
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> m_data;
+    size_t m_size = 0;
+};
+
+// The last key this thread used, with its expanded round keys. The vault
+// parser decrypts thousands of values with one key; expanding it once
+// instead of per value removes most of the cost of a short value.
+class PreparedKey {
+public:
+    PreparedKey(const PreparedKey&) = delete;
+    PreparedKey& operator=(const PreparedKey&) = delete;
+    PreparedKey() = default;
+    ~PreparedKey() { Forget(); }
+
+    bool Holds(const std::string& keyhex) const { return m_valid && m_keyhex == keyhex; }
+    bool HoldsBytes(const std::string& key) const { return m_valid && m_key == key; }
+
+    void Prepare(const std::string& keyhex, const std::string& key) {
+        Forget();
+        m_cipher.SetKey(reinterpret_cast<const unsigned char*>(key.data()), kZeroChain, kKeyLength);
+        m_keyhex = keyhex;
+        m_key = key;
+        m_valid = true;
+    }
+
+    CRijndael& Cipher() { return m_cipher; }
+    const std::string& Key() const { return m_key; }
+
+private:
+    void Forget() {
+        SecureWipe(m_keyhex);
+        SecureWipe(m_key);
+        m_valid = false;
+    }
+
+    bool m_valid = false;
+    std::string m_keyhex;
+    std::string m_key;
+    CRijndael m_cipher;
+};
+
+thread_local PreparedKey t_preparedKey;
+thread_local WipedBuffer t_cipherScratch;
+thread_local WipedBuffer t_plainScratch;
+
+// Checks keyhex and returns the thread's cipher set up with it, or null
+// after reporting why the key cannot be used. A key that is not exactly
+// 64 hex digits is refused: it would not give the 32 bytes the cipher is
+// told to read.
+CRijndael* CipherForKeyHex(const std::string& keyhex, const wchar_t* operation) {
+    if (t_preparedKey.Holds(keyhex))
+        return &t_preparedKey.Cipher();
+
+    bool usable = true;
+    if (keyhex.size() != kKeyHexLength) {
+        ReportError(false, wxString::Format(wxS("%s() has wrong keysize size=%d"), operation,
+                                            static_cast<int>(keyhex.size())));
+        usable = false;
+    }
+    std::string key;
+    if (!hex2bin(keyhex, key)) {
+        ReportError(false, wxString::Format(wxS("%s() hex2bin failed"), operation));
+        usable = false;
+    }
+    if (usable)
+        t_preparedKey.Prepare(keyhex, key);
+    SecureWipe(key);
+    return usable ? &t_preparedKey.Cipher() : nullptr;
+}
+
+// Zero-filled scratch of n bytes: the thread's own for small values, the
+// fallback buffer for large ones.
+unsigned char* Scratch(WipedBuffer& threadBuffer, WipedBuffer& fallback, size_t n) {
+    return n <= kScratchLimit ? threadBuffer.Zeroed(n) : fallback.Zeroed(n);
+}
+
+void ShowDecryptFailure(const char* data, size_t n, const char* error) {
+    if (IsDebuggerAttached()) {
+        BreakIntoDebugger();
+        return;
+    }
+    if (g_failureBoxShown.exchange(true))
+        return;
+    wxString shown = FromUtf8(data, n);
+    if (shown.empty() && n > 0)
+        shown = wxString::From8BitData(data, n);
+    MessageBoxSeam::Show(wxGetTranslation(wxS("Tessarin, FAILED TO DECRYPT")),
+                         shown + wxS(":") + wxString::FromUTF8(error), MessageIcon::Error);
+}
+
+// The CBC text form "!" base64(IV) "|" base64(ciphertext). Writes the
+// plaintext (padding removed, zero bytes kept) into plain, which holds n + 1
+// zero bytes or more, and returns its length, or sets error.
+size_t DecryptCbcInto(const char* data, size_t n, const std::string& key, WipedBuffer& plainBuffer,
+                      unsigned char*& plain, std::string& error) {
+    plain = nullptr;
+    if (data[0] != '!') {
+        error = "cbc_error_dec1";
+        return 0;
+    }
+    const char* bar = static_cast<const char*>(std::memchr(data, '|', n));
+    if (bar == nullptr) {
+        error = "cbc_error_dec2";
+        return 0;
+    }
+    const size_t ivTextLength = static_cast<size_t>(bar - data) - 1;
+    const size_t cipherTextLength = n - static_cast<size_t>(bar - data) - 1;
+
+    // The IV is always read as 16 bytes: a shorter one is completed with zeros.
+    WipedBuffer ivBuffer;
+    unsigned char* iv = ivBuffer.Zeroed(std::max<size_t>(ivTextLength, 16));
+    const size_t ivLength = Base64Decode(iv, data + 1, ivTextLength);
+    WipedBuffer cipherFallback;
+    unsigned char* cipherText = Scratch(t_cipherScratch, cipherFallback, cipherTextLength);
+    const size_t length = Base64Decode(cipherText, bar + 1, cipherTextLength);
+    if (ivLength == 0 || length == 0) {
+        error = "cbc_error_dec3";
+        return 0;
+    }
+
+    unsigned char* out = plainBuffer.Zeroed(length + 1);
+    try {
+        if (t_preparedKey.HoldsBytes(key)) {
+            CRijndael& cipher = t_preparedKey.Cipher();
+            cipher.ResetChain(iv);
+            cipher.Decrypt(cipherText, out, length, CRijndael::CBC);
+        } else {
+            // Larger sizes must not wrap round to a valid key length.
+            const int keyLength = key.size() <= 32 ? static_cast<int>(key.size()) : 0;
+            CRijndael cipher;
+            cipher.SetKey(reinterpret_cast<const unsigned char*>(key.data()), iv, keyLength);
+            cipher.Decrypt(cipherText, out, length, CRijndael::CBC);
+        }
+    } catch (const encryptionerror& e) {
+        error = std::string("cbc_error_dec4:") + e.what();
+        return 0;
+    }
+
+    size_t result = length;
+    const unsigned padding = out[length - 1];
+    if (padding >= 1 && padding <= 16) {
+        std::memset(out + length - padding, 0, padding);
+        result = length - padding;
+    }
+    if (result == 0) {
+        error = "cbc_error_dec5";
+        return 0;
+    }
+    plain = out;
+    return result;
+}
+
+// Shared by Decrypt and the attribute decoders: decrypts into plainBuffer
+// and returns the length of the text before the first zero byte. Bytes
+// after it are zero on return.
+size_t DecryptInto(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc,
+                   WipedBuffer& plainBuffer, unsigned char*& plain) {
+    plain = nullptr;
+    CRijndael* cipher = CipherForKeyHex(keyhex, L"Decrypt");
+    if (cipher == nullptr || data == nullptr)
+        return 0;
+
+    if ((base64 && n > 0 && data[0] == '!') || cbc) {
+        if (n == 0)
+            return 0;
+        std::string error;
+        const size_t length = DecryptCbcInto(data, n, t_preparedKey.Key(), plainBuffer, plain, error);
+        if (!error.empty()) {
+            ShowDecryptFailure(data, n, error.c_str());
+            plain = nullptr;
+            return 0;
+        }
+        const size_t text = strnlen(reinterpret_cast<const char*>(plain), length);
+        std::memset(plain + text, 0, length - text);
+        return text;
+    }
+
+    const unsigned char* cipherText = reinterpret_cast<const unsigned char*>(data);
+    WipedBuffer cipherFallback;
+    if (base64) {
+        unsigned char* decoded = Scratch(t_cipherScratch, cipherFallback, n);
+        n = Base64Decode(decoded, data, n);
+        cipherText = decoded;
+    }
+
+    unsigned char* out = plainBuffer.Zeroed(n + 1);
+    try {
+        cipher->Decrypt(cipherText, out, n, CRijndael::ECB);
+    } catch (const encryptionerror&) {
+        ReportError(false, wxS("oRijndael.Decrypt() crashed"));
+    }
+    if (n > 0) {
+        const unsigned padding = out[n - 1];
+        if (padding >= 1 && padding <= 16 && padding <= n)
+            std::memset(out + n - padding, 0, padding);
+    }
+    const size_t length = strnlen(reinterpret_cast<const char*>(out), n);
+    std::memset(out + length, 0, n - length);
+    plain = out;
+    return length;
+}
+
+// SHA-256 of first followed by second, fed in two parts so the secret
+// never has to be copied into a joined buffer.
+wxString Sha256HexOfBoth(const std::string& first, const std::string& second) {
+    Sha2Digest digest;
+    digest.Init();
+    digest.Update(first.data(), first.size());
+    digest.Update(second.data(), second.size());
+    digest.Final();
+    return wxString::FromUTF8(digest.HexDigest().data(), digest.HexDigest().size());
+}
+
+}  // namespace
+
+const char* const XML_DECLARATION = kXmlDeclaration;
+
+wxString DeriveKeyHex(const wxString& email, const wxString& password) {
+    // Only ASCII letters are lowered, whatever the process locale, so the
+    // same email gives the same key in every program and environment.
+    wxString normalised;
+    normalised.reserve(email.length());
+    for (wxUniChar c : email) {
+        if (c == ' ')
+            continue;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<wchar_t>(c.GetValue() - 'A' + 'a');
+        normalised += c;
+    }
+    std::string secret = ToUtf8(password);
+    const wxString keyhex = Sha256HexOfBoth(ToUtf8(normalised), secret);
+    SecureWipe(secret);
+    return keyhex;
+}
+
+wxString DerivePasswordHash(const wxString& email, const wxString& password) {
+    std::string keyhex = ToUtf8(DeriveKeyHex(email, password));
+    std::string secret = ToUtf8(password);
+    const wxString hash = Sha256HexOfBoth(keyhex, secret);
+    SecureWipe(keyhex);
+    SecureWipe(secret);
+    return hash;
+}
+
+std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc) {
+    WipedBuffer plainBuffer;
+    unsigned char* plain = nullptr;
+    const size_t length = DecryptInto(keyhex, data, n, base64, cbc, plainBuffer, plain);
+    return length == 0 ? std::string() : std::string(reinterpret_cast<const char*>(plain), length);
+}
+
+std::string DecryptCbc(const std::string& data, const std::string& key) {
+    if (data.empty())
+        return std::string();
+    WipedBuffer plainBuffer;
+    unsigned char* plain = nullptr;
+    std::string error;
+    const size_t length = DecryptCbcInto(data.data(), data.size(), key, plainBuffer, plain, error);
+    if (!error.empty()) {
+        ShowDecryptFailure(data.data(), data.size(), error.c_str());
+        return std::string();
+    }
+    return std::string(reinterpret_cast<const char*>(plain), length);
+}
+
+std::string Encrypt(const std::string& keyhex, const char* data, size_t n) {
+    CRijndael* cipher = CipherForKeyHex(keyhex, L"Encrypt");
+    if (cipher == nullptr || (data == nullptr && n > 0))
+        return std::string();
+
+    // PKCS#7: always 1 to 16 bytes of the value of their count.
+    const size_t padding = 16 - n % 16;
+    const size_t length = n + padding;
+    WipedBuffer plainBuffer;
+    unsigned char* plain = plainBuffer.Zeroed(length);
+    if (n > 0)
+        std::memcpy(plain, data, n);
+    std::memset(plain + n, static_cast<int>(padding), padding);
+
+    std::unique_ptr<unsigned char[]> out(new unsigned char[length]());
+    try {
+        cipher->Encrypt(plain, out.get(), length);
+    } catch (const encryptionerror&) {
+        ReportError(false, wxS("oRijndael.Encrypt() crashed"));
+    }
+    return Base64Encode(out.get(), length);
+}
+
+std::string Encrypt(const std::string& keyhex, const std::string& data) {
+    return Encrypt(keyhex, data.data(), data.size());
+}
+
+std::string EncryptEnvelope(const std::string& keyhex, const std::string& data, bool stripDeclaration,
+                            const std::string& kind) {
+    // The declaration is dropped by length, unseen: callers only ask for it
+    // on XML that starts with exactly that declaration.
+    const size_t skip = stripDeclaration ? std::min(data.size(), sizeof(kXmlDeclaration) - 1) : 0;
+    std::string body = Encrypt(keyhex, data.data() + skip, data.size() - skip);
+    if (kind.empty())
+        return body;
+    return "type=" + kind + "\ndata=" + body;
+}
+
+std::string DecryptEnvelope(const std::string& keyhex, const std::string& data, bool addDeclaration) {
+    std::string plain = Decrypt(keyhex, data.data(), data.size(), true, false);
+    if (!addDeclaration)
+        return plain;
+    std::string document;
+    document.reserve(sizeof(kXmlDeclaration) - 1 + plain.size());
+    document.append(kXmlDeclaration, sizeof(kXmlDeclaration) - 1);
+    document.append(plain);
+    SecureWipe(plain);
+    return document;
+}
+
+wxString DecryptAttribute(const char* value, size_t length, const std::string& keyhex) {
+    if (value == nullptr || length == 0)
+        return wxString();
+    WipedBuffer fallback;
+    WipedBuffer& buffer = length <= kScratchLimit ? t_plainScratch : fallback;
+    unsigned char* plain = nullptr;
+    const size_t n = DecryptInto(keyhex, value, length, true, false, buffer, plain);
+    if (n == 0)
+        return wxString();
+    const wxString text = FromUtf8(reinterpret_cast<const char*>(plain), n);
+    SecureWipe(plain, n);
+    return text;
+}
+
+wxString DecryptAttribute(const wxString& value, const wxString& keyhex) {
+    if (value.empty())
+        return value;
+    const std::string utf8 = ToUtf8(value);
+    std::string key = ToUtf8(keyhex);
+    const wxString text = DecryptAttribute(utf8.data(), utf8.size(), key);
+    SecureWipe(key);
+    return text;
+}
+
+wxString DecodeHexAttribute(const std::string& value) {
+    std::string bytes;
+    if (!hex2bin(value, bytes))
+        ReportError(false, wxS("ParseXml() hex2bin A failed"));
+    return FromUtf8(bytes.c_str());
+}

@@ -13,8 +13,17 @@ extern const char* const XML_DECLARATION;  // <?xml version="1.0" encoding="UTF-
 wxString DeriveKeyHex(const wxString& email, const wxString& password);
 wxString DerivePasswordHash(const wxString& email, const wxString& password);
 
+// A keyhex that is not exactly 64 hex digits is reported and gives the empty
+// result. The expanded key is kept per thread, so repeated calls with one
+// key set it up once.
+
 // Plaintext up to its first zero byte; empty on any failure. Never throws.
+// Base64 text starting with "!", or cbc set, is the CBC text form.
 std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc);
+// data is the CBC text form "!" base64(IV) "|" base64(ciphertext); key holds
+// the raw key bytes. Empty on failure; the first failure in the process
+// shows the "Tessarin, FAILED TO DECRYPT" box (a debugger break instead
+// when one is attached).
 std::string DecryptCbc(const std::string& data, const std::string& key);
 
 // Base64 of AES-256-ECB(key, data + PKCS#7 padding).

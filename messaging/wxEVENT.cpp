@@ -1,0 +1,129 @@
+#include "messaging/wxEVENT.h"
+
+#include "app/Diagnostics.h"
+
+wxDEFINE_EVENT(wxEVT_MESSAGE, wxEVENT);
+
+namespace {
+
+// Deep copies: a clone crosses threads and must share no string buffer.
+std::map<wxString, wxString> CopyStrings(const std::map<wxString, wxString>& source)
+{
+    std::map<wxString, wxString> copy;
+    for (const auto& entry : source)
+        copy.emplace(entry.first.Clone(), entry.second.Clone());
+    return copy;
+}
+
+template <typename Value>
+std::map<wxString, Value> CopyValues(const std::map<wxString, Value>& source)
+{
+    std::map<wxString, Value> copy;
+    for (const auto& entry : source)
+        copy.emplace(entry.first.Clone(), entry.second);
+    return copy;
+}
+
+template <typename Value>
+Value Lookup(const std::map<wxString, Value>& table, const wxString& key, const wchar_t* missingFormat)
+{
+    const auto found = table.find(key);
+    if (found != table.end())
+        return found->second;
+    ReportError(false, wxString::Format(missingFormat, key));
+    return Value();
+}
+
+}  // namespace
+
+wxEVENT::wxEVENT(int eventId) : wxEvent(eventId, wxEVT_MESSAGE)
+{
+    m_isCommandEvent = true;
+    m_propagationLevel = wxEVENT_PROPAGATE_MAX;
+}
+
+wxEVENT::wxEVENT(const wxEVENT& other)
+    : wxEvent(other),
+      strings(CopyStrings(other.strings)),
+      longs(CopyValues(other.longs)),
+      pointers(CopyValues(other.pointers))
+{
+}
+
+wxEvent* wxEVENT::Clone() const
+{
+    return new wxEVENT(*this);
+}
+
+void wxEVENT::SetCaller(wxEvtHandler* handler, int eventId, const wxString& completionCommand)
+{
+    SetPointerParam(wxS("_caller"), handler);
+    SetLongParam(wxS("_eventid"), eventId);
+    SetStringParam(wxS("_callbackdone"), completionCommand);
+}
+
+wxEvtHandler* wxEVENT::GetCaller() const
+{
+    return static_cast<wxEvtHandler*>(GetPointerParam(wxS("_caller")));
+}
+
+void wxEVENT::SetStringParam(const wxString& key, const wxString& value)
+{
+    strings[key] = value;
+}
+
+void wxEVENT::SetLongParam(const wxString& key, int32_t value)
+{
+    longs[key] = value;
+}
+
+void wxEVENT::SetPointerParam(const wxString& key, void* value)
+{
+    pointers[key] = value;
+}
+
+wxString wxEVENT::GetStringParam(const wxString& key) const
+{
+    return Lookup(strings, key, L"Missing string parameter key=%s");
+}
+
+int32_t wxEVENT::GetLongParam(const wxString& key) const
+{
+    return Lookup(longs, key, L"Missing long parameter key=%s");
+}
+
+void* wxEVENT::GetPointerParam(const wxString& key) const
+{
+    return Lookup(pointers, key, L"Missing pointer parameter key=%s");
+}
+
+int32_t wxEVENT::TakeLongParam(const wxString& key)
+{
+    const int32_t value = GetLongParam(key);
+    longs.erase(key);
+    return value;
+}
+
+void* wxEVENT::TakePointerParam(const wxString& key)
+{
+    void* value = GetPointerParam(key);
+    pointers.erase(key);
+    return value;
+}
+
+bool wxEVENT::HasParam(const wxString& key) const
+{
+    return strings.count(key) != 0 || longs.count(key) != 0 || pointers.count(key) != 0;
+}
+
+void wxEVENT::SetXmlData(XmlData* data)
+{
+    SetPointerParam(wxS("_xmldata"), data);
+}
+
+void wxEVENT::PostToHandler(wxEvtHandler* handler, wxEVENT& message, const wxString& command)
+{
+    message.SetStringParam(wxS("cmd"), command);
+    if (handler)
+        handler->AddPendingEvent(message);
+}

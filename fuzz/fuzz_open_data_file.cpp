@@ -1,0 +1,92 @@
+#include "app/Properties.h"
+#include "fuzz/FuzzSupport.h"
+#include "ui/open/LocalDataOpener.h"
+#include "ui/open/OpenUser.h"
+#include "vault/VaultData.h"
+#include "vault/VaultParser.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The second factors the starting corpus's envelopes were made with.
+const char* const kOzmiraOfflinePassword = "202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f";
+const char* const kYubiKeyOtp = "ccccccfuzzkejhgfedcbajhgfedcbajhgfedcbajhgfe";
+
+// Answers every question at once and keeps what it is handed.
+class ScriptedUser : public OpenUser {
+public:
+    void ShowMessage(const wxString&, const wxString&, MessageIcon) override {}
+    SecondFactorAnswer AskSecondFactor(const SecondFactorRequest& request) override
+    {
+        SecondFactorAnswer answer;
+        answer.accepted = true;
+        answer.text = wxString::FromUTF8(request.kind == SecondFactorKind::YubiKey ? kYubiKeyOtp : kOzmiraOfflinePassword);
+        return answer;
+    }
+    void HandOverDocument(std::string document) override { documents.push_back(std::move(document)); }
+    void ShowProgress() override {}
+    void CloseProgress() override {}
+    void RequestOtpVerification(const wxString&, const std::map<wxString, wxString>&) override {}
+
+    std::vector<std::string> documents;
+};
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        abort();
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0)
+            abort();
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+std::string FilePath(bool sxml)
+{
+    return std::string(std::getenv("XDG_DATA_HOME")) + (sxml ? "/fuzz_tsn.act.sxml" : "/fuzz_tsn.act.xml");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzSupport::UsePrivateHome();
+    mkdir(std::getenv("XDG_DATA_HOME"), 0700);
+    return 0;
+}
+
+// The first byte chooses the file name's ending (bit 0: ".sxml"); the rest is
+// the file. The open flow runs as the open window runs it, and every document
+// it hands over is parsed as the main window parses it.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string path = FilePath(data[0] & 1);
+    WriteFile(path, data + 1, size - 1);
+
+    Properties properties;
+    ScriptedUser user;
+    LocalDataOpener opener(properties, user);
+    opener.OpenLocalData(wxString::FromUTF8(FuzzSupport::Email), wxString::FromUTF8(FuzzSupport::KeyHex),
+                         wxString::FromUTF8(path));
+    for (const std::string& document : user.documents) {
+        VaultData vault;
+        ParseXml(document.c_str(), vault, FuzzSupport::KeyedProperties());
+    }
+    FuzzSupport::ForgetReports();
+    return 0;
+}

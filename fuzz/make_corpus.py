@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes the starting corpus of every fuzz target into fuzz/corpus/<target>/.
+
+Deterministic: fixed keys, fixed CBC IVs, no randomness, so running it again
+gives the same files. The keys and second factors match fuzz/FuzzSupport.cpp
+and fuzz/fuzz_open_data_file.cpp. AES comes from the openssl command.
+"""
+import base64
+import hashlib
+import os
+import struct
+import subprocess
+
+KEY = bytes(range(32)).hex()
+OZMIRA_KEY = bytes(range(32, 64)).hex()
+YUBIKEY_OTP = "ccccccfuzzke" + "jhgfedcba" * 3 + "jhgfe"
+EMAIL = "fuzz@example.com"
+DECLARATION = '<?xml version="1.0" encoding="UTF-8"?>'
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def sha256_hex(text):
+    return hashlib.sha256(text.encode("utf-8")).hexdigest()
+
+
+def derive_key_hex(a, b):
+    return sha256_hex(a.lower().replace(" ", "") + b)
+
+
+def derive_password_hash(a, b):
+    return sha256_hex(derive_key_hex(a, b) + b)
+
+
+def aes(mode, key_hex, data, iv=None):
+    command = ["openssl", "enc", "-aes-256-" + mode, "-K", key_hex, "-nosalt"]
+    if iv is not None:
+        command += ["-iv", iv.hex()]
+    return subprocess.run(command, input=data, check=True, capture_output=True).stdout
+
+
+def ecb(key_hex, text):
+    return aes("ecb", key_hex, text.encode("utf-8"))
+
+
+def ecb_text(key_hex, text):
+    return base64.b64encode(ecb(key_hex, text)).decode("ascii")
+
+
+def cbc_raw(key_hex, text, iv):
+    return b"!" + iv + aes("cbc", key_hex, text.encode("utf-8"), iv)
+
+
+def cbc_text(key_hex, text, iv):
+    raw = cbc_raw(key_hex, text, iv)
+    return "!" + base64.b64encode(raw[1:17]).decode() + "|" + base64.b64encode(raw[17:]).decode()
+
+
+def item(data):
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    return struct.pack(">I", len(data)) + data
+
+
+def chunk(tag, body):
+    return tag + struct.pack(">I", len(body)) + body
+
+
+def vault_xml(key):
+    return (
+        DECLARATION + "<response><accounts accts_version=\"12\">"
+        '<account name="' + ecb_text(key, "Bank") + '" group="' + ecb_text(key, "Money") + '" '
+        'url="' + "https://bank.example/".encode().hex() + '" extra="' + cbc_text(key, "notes", bytes(16)) + '" '
+        'id="1" fav="1" sn="0">'
+        '<login u="' + ecb_text(key, "user") + '" p="' + ecb_text(key, "pw") + '" url="">'
+        '<field name="pass" type="password" value="' + ecb_text(key, "pw") + '"/>'
+        '<field name="keep" type="checkbox" value="on"/></login></account>'
+        "<!-- note --><other/></accounts></response>"
+    )
+
+
+def binary_accounts(key, with_email):
+    group = ecb(key, "Group")
+    body = b"".join(
+        [item("7"), item(ecb(key, "Site")), item(group), item("http://site.example/".encode().hex()),
+         item(cbc_raw(key, "extra text", bytes(range(16)))), item("0"), item("0"), item(ecb(key, "user")),
+         item(b""), item("0"), item("0"), item("0")]
+    )
+    placeholder = b"".join([item("8"), item(b""), item(group), item("http://group".encode().hex())] + [item(b"")] * 8)
+    field = item("pass") + item("password") + item(ecb(key, "secret")) + item("")
+    parts = [b"TSAV", item("12"), chunk(b"ACCT", body), chunk(b"ACFL", field), chunk(b"ACCT", placeholder),
+             chunk(b"ACOF", item("n") + item("checkbox") + item("on") + item("1"))]
+    if with_email:
+        parts.insert(2, chunk(b"ENCU", ecb_text(key, EMAIL).encode()))
+    return b"".join(parts)
+
+
+def envelope(kind, key, xml):
+    return "type=" + kind + "\ndata=" + ecb_text(key, xml[len(DECLARATION):])
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+
+
+def main():
+    xml = vault_xml(KEY)
+    tsav = binary_accounts(KEY, True)
+
+    write("fuzz_binary_accounts", "accounts", tsav)
+    write("fuzz_binary_accounts", "no-email", binary_accounts(KEY, False))
+    write("fuzz_binary_accounts", "error-text", b"error: no vault")
+
+    write("fuzz_parse_xml", "vault.xml", xml)
+    write("fuzz_parse_xml", "binary.txt", "TSB64" + base64.b64encode(tsav).decode())
+    write("fuzz_parse_xml", "declared-binary.txt", DECLARATION + "TSB64" + base64.b64encode(tsav).decode())
+    write("fuzz_parse_xml", "other-root.xml", "<other><accounts><account name=\"x\"/></accounts></other>")
+
+    write("fuzz_codecs", "ecb-base64", b"\x01" + ecb_text(KEY, "hello").encode())
+    write("fuzz_codecs", "ecb-raw", b"\x00" + ecb(KEY, "raw bytes"))
+    write("fuzz_codecs", "cbc-text", b"\x03" + cbc_text(KEY, "chained", bytes(range(16))).encode())
+    write("fuzz_codecs", "hex-and-padding", b"\x01" + b"0a1B2c=\n")
+
+    yubikey_key = sha256_hex(derive_password_hash("OrchidTulipMint", YUBIKEY_OTP[:12]))
+    files = {
+        "plain": b"\x00" + ecb_text(KEY, xml).encode(),
+        "binary": b"\x00" + tsav,
+        "ozmira-offline": b"\x00" + ecb_text(KEY, envelope("ozmiraoffline", OZMIRA_KEY, xml)).encode(),
+        "yubikey-offline": b"\x00" + ecb_text(KEY, envelope("yubikeyoffline", yubikey_key, xml)).encode(),
+        "ozmira-online": b"\x00" + ecb_text(KEY, envelope("ozmiraonline", OZMIRA_KEY, xml)).encode(),
+        "protected": b"\x01" + base64.b64encode(b"FBDP\x01" + bytes(40)),
+    }
+    for name, data in files.items():
+        write("fuzz_open_data_file", name, data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,300 @@
+#include "app/Properties.h"
+#include "crypto/Codecs.h"
+#include "crypto/VaultCrypto.h"
+#include "tests/support/TempHome.h"
+#include "tools/generator/VaultGenerator.h"
+#include "ui/export/CsvWriter.h"
+#include "vault/VaultParser.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+const std::string Email = "cli.user@fobbet.example";
+const std::string Password = "pass word, with \"quotes\"";
+const std::string OzmiraPassword = "8c1f0e5d2b7a4c3e9f6d1a0b5c8e7f2a3d4c5b6a7f8e9d0c1b2a3f4e5d6c7b8a";
+const std::string YubiKeyOtp = "cccccckdvrjfhuevliuvbrrdtlfjcgdltuthkjtnifdh";
+const std::string SameYubiKeyOtp = "cccccckdvrjfgbcnbjfrgkvddldvnkhbtrjfkhlnvcij";
+const std::string OtherYubiKeyOtp = "ccccccjjgbcdhuevliuvbrrdtlfjcgdltuthkjtnifdh";
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { generator = new VaultGenerator(Email, Password, 12); }
+    static void TearDownTestSuite()
+    {
+        delete generator;
+        generator = nullptr;
+    }
+
+    std::string WriteFile(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = home.Path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Runs fobbet-cli with the given stdin; stdout and stderr are kept apart.
+    CliRun RunCli(const std::vector<std::string>& args, const std::string& input,
+                  std::string out = std::string()) const
+    {
+        const std::string in = WriteFile("stdin.txt", input);
+        const bool ownOut = out.empty();
+        if (ownOut)
+            out = home.Path() + "/stdout.txt";
+        const std::string err = home.Path() + "/stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv{const_cast<char*>(FOBBET_CLI_PATH)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+
+        CliRun run;
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, FOBBET_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return run;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (ownOut)
+            run.out = ReadAll(out);
+        run.err = ReadAll(err);
+        return run;
+    }
+
+    CliRun Export(const std::string& file, const std::string& input, const std::string& email = Email,
+               const std::string& format = "csv") const
+    {
+        return RunCli({"export", "--email", email, "--format", format, file}, input);
+    }
+
+    // The model the file should produce, parsed in this process.
+    static VaultData ExpectedVault(VaultForm form)
+    {
+        Properties properties;
+        properties.SetString(wxS("keyhextemp"), wxString::FromUTF8(generator->KeyHex().c_str()));
+        VaultData vault;
+        EXPECT_TRUE(ParseXml(generator->Document(form).c_str(), vault, properties));
+        return vault;
+    }
+
+    static VaultGenerator* generator;
+    TempHome home;
+};
+
+VaultGenerator* CliTest::generator = nullptr;
+
+TEST_F(CliTest, ExitCodesAndOneLineErrors)
+{
+    const std::string xmlFile = WriteFile("Tresor \xc3\xbc \xe6\x9d\xb1_tsn.xml", generator->DataFile(VaultForm::Xml));
+    const std::string binaryFile = WriteFile("bin_tsn.act.xml", generator->DataFile(VaultForm::Binary));
+    std::string sxml;
+    ASSERT_TRUE(VaultGenerator::ProtectedDataFile(generator->DataFile(VaultForm::Xml), sxml));
+    const std::string sxmlFile = WriteFile("vault_tsn.act.sxml", sxml);
+    const std::string emptyFile = WriteFile("empty.xml", "");
+    const std::string noVaultFile = WriteFile("novault.xml", Encrypt(generator->KeyHex(), "TSB64ZXJyb3I="));
+    auto envelope = [&](const std::string& kind, const std::string& factor) {
+        return WriteFile(kind + ".xml", generator->EnvelopeDataFile(VaultForm::Xml, kind, factor));
+    };
+    const std::string ozmiraFile = envelope("ozmiraoffline", OzmiraPassword);
+    const std::string yubiKeyFile = envelope("yubikeyoffline", YubiKeyOtp);
+    const std::string ozmiraOnlineFile = envelope("ozmiraonline", OzmiraPassword);
+    const std::string yubiKeyOnlineFile = envelope("yubikeyonline", OzmiraPassword);
+    const std::string pw = Password + "\n";
+    const std::string decryptionFailed =
+        "Decryption Failed: We could not decrypt the specified file with the credentials you provided. "
+        "Please ensure your credentials are correct.\n";
+
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string input;
+        int exitCode;
+        std::string err;  // exact stderr when not empty
+    } cases[] = {
+        {"no command", {}, pw, 2, ""},
+        {"unknown command", {"open", xmlFile}, pw, 2, ""},
+        {"no email", {"export", xmlFile}, pw, 2, ""},
+        {"no file", {"export", "--email", Email}, pw, 2, ""},
+        {"two files", {"export", "--email", Email, xmlFile, xmlFile}, pw, 2, ""},
+        {"bad format", {"export", "--email", Email, "--format", "xml", xmlFile}, pw, 2, ""},
+        {"password option", {"export", "--email", Email, "--password=" + Password, xmlFile}, pw, 2, ""},
+        {"no password on stdin", {"export", "--email", Email, xmlFile}, "", 2, ""},
+        {"xml file", {"export", "--email", Email, xmlFile}, pw, 0, ""},
+        {"missing file", {"export", "--email", Email, xmlFile + ".gone"}, pw, 3,
+         "Failed to open file: We could not open the specified file. Please check that the file exists.\n"},
+        {"empty file", {"export", "--email", Email, emptyFile}, pw, 3, ""},
+        {"wrong password", {"export", "--email", Email, xmlFile}, "Pass word\n", 4, decryptionFailed},
+        {"binary, email as stored", {"export", "--email", Email, binaryFile}, pw, 0, ""},
+        {"binary, other capitals", {"export", "--email", "Cli.User@fobbet.example", binaryFile}, pw, 4,
+         decryptionFailed},
+        {"sxml", {"export", "--email", Email, sxmlFile}, pw, 0, ""},
+        {"ozmira right", {"export", "--email", Email, ozmiraFile}, pw + OzmiraPassword + "\n", 0, ""},
+        {"ozmira missing", {"export", "--email", Email, ozmiraFile}, pw, 5, ""},
+        {"ozmira too short", {"export", "--email", Email, ozmiraFile}, pw + "123456\n", 5, decryptionFailed},
+        {"ozmira too long", {"export", "--email", Email, ozmiraFile}, pw + OzmiraPassword + "0\n", 5,
+         "Invalid Ozmira Offline Password: The Ozmira Offline Password you provided is invalid. When using "
+         "Ozmira, ensure that you press the 'Copy Offline Password' button and not the 'Generate One Time "
+         "Password' button.\n"},
+        {"document without a vault", {"export", "--email", Email, noVaultFile}, pw, 6, ""},
+        {"ozmira wrong", {"export", "--email", Email, ozmiraFile}, pw + std::string(64, 'b') + "\n", 6, ""},
+        {"yubikey same key", {"export", "--email", Email, yubiKeyFile}, pw + SameYubiKeyOtp + "\r\n", 0, ""},
+        {"yubikey missing", {"export", "--email", Email, yubiKeyFile}, pw, 5, ""},
+        {"yubikey 43", {"export", "--email", Email, yubiKeyFile}, pw + YubiKeyOtp.substr(1) + "\n", 5,
+         decryptionFailed},
+        {"yubikey other key", {"export", "--email", Email, yubiKeyFile}, pw + OtherYubiKeyOtp + "\n", 6, ""},
+        {"ozmira online", {"export", "--email", Email, ozmiraOnlineFile}, pw + "123456\n", 7, ""},
+        {"yubikey online", {"export", "--email", Email, yubiKeyOnlineFile}, pw + YubiKeyOtp + "\n", 7, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CliRun run = RunCli(c.args, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.out.compare(0, 45, CsvWriter::Header), 0);
+            EXPECT_TRUE(run.err.empty()) << run.err;
+            continue;
+        }
+        EXPECT_TRUE(run.out.empty());
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.err, c.err);
+        }
+        // Neither the password nor the key it derives shows anywhere.
+        EXPECT_EQ(run.err.find(Password), std::string::npos);
+        EXPECT_EQ(run.err.find(generator->KeyHex()), std::string::npos);
+    }
+}
+
+TEST_F(CliTest, CsvIsTheModelWrittenByTheCsvWriter)
+{
+    for (const VaultForm form : {VaultForm::Xml, VaultForm::Binary}) {
+        const CliRun run = Export(WriteFile("vault.xml", generator->DataFile(form)), Password + "\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, CsvWriter::Write(ExpectedVault(form)));
+    }
+}
+
+TEST_F(CliTest, JsonHoldsEveryAttributeOfTheModel)
+{
+    const CliRun run = Export(WriteFile("vault.xml", generator->DataFile(VaultForm::Xml)), Password + "\n", Email, "json");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    const VaultData vault = ExpectedVault(VaultForm::Xml);
+
+    auto expectAttributes = [](const nlohmann::json& object, const AttributeMap& attributes) {
+        ASSERT_TRUE(object.is_object());
+        EXPECT_EQ(object.size(), attributes.size());
+        for (const auto& attribute : attributes)
+            EXPECT_EQ(object.value(ToUtf8(attribute.first), std::string("<absent>")), ToUtf8(attribute.second));
+    };
+    expectAttributes(json.at("attributes"), vault.attributes);
+    const nlohmann::json& accounts = json.at("accounts");
+    ASSERT_EQ(accounts.size(), vault.accounts.size());
+    for (size_t a = 0; a < vault.accounts.size(); ++a) {
+        expectAttributes(accounts[a].at("attributes"), vault.accounts[a].attributes);
+        const nlohmann::json& logins = accounts[a].at("logins");
+        ASSERT_EQ(logins.size(), vault.accounts[a].logins.size());
+        for (size_t l = 0; l < logins.size(); ++l) {
+            const Login& login = vault.accounts[a].logins[l];
+            expectAttributes(logins[l].at("attributes"), login.attributes);
+            ASSERT_EQ(logins[l].at("fields").size(), login.fields.size());
+            for (size_t f = 0; f < login.fields.size(); ++f)
+                expectAttributes(logins[l].at("fields")[f].at("attributes"), login.fields[f].attributes);
+        }
+    }
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsNoSuccess)
+{
+    const std::string file = WriteFile("vault.xml", generator->DataFile(VaultForm::Xml));
+    const CliRun run = RunCli({"export", "--email", Email, file}, Password + "\n", "/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("could not write the output"), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, TerminalInputIsNotEchoed)
+{
+    const std::string file = WriteFile("vault.xml", generator->DataFile(VaultForm::Xml));
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(FOBBET_CLI_PATH, FOBBET_CLI_PATH, "export", "--email", Email.c_str(), file.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Everything the program and the terminal write, until the program ends.
+    std::string screen;
+    bool typed = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 10000) <= 0) {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "no progress; screen so far: " << screen;
+            break;
+        }
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        screen.append(buffer, static_cast<size_t>(n));
+        if (!typed && screen.find("Master password: ") != std::string::npos) {
+            const std::string line = Password + "\n";
+            ASSERT_EQ(write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            typed = true;
+        }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+    EXPECT_NE(screen.find(CsvWriter::Header), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(Password), std::string::npos) << screen;
+}
+
+TEST_F(CliTest, HelpDescribesInputFormatsAndExitCodes)
+{
+    const CliRun run = RunCli({"--help"}, "");
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* part : {"export --email EMAIL [--format csv|json] FILE", "Standard input", "line 2", "json",
+                             "Exit codes", "  7  "})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part;
+}
+
+}  // namespace

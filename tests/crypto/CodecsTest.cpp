@@ -1,0 +1,127 @@
+#include "crypto/Codecs.h"
+
+#include "tests/crypto/CryptoTestHelpers.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <cstring>
+
+namespace {
+
+std::string OpenSslSha256Hex(const std::string& bytes) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    return ToHex(digest, sizeof(digest));
+}
+
+}  // namespace
+
+TEST(CodecsTest, Base64RoundTripsRfc4648Vectors) {
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& v : vectors) {
+        SCOPED_TRACE(v.first);
+        EXPECT_EQ(v.second, Base64Encode(v.first.data(), v.first.size()));
+        EXPECT_EQ(v.first, Base64Decode(v.second.data(), v.second.size()));
+    }
+    const std::string all = [] {
+        std::string s;
+        for (int i = 0; i < 256; ++i)
+            s += static_cast<char>(i);
+        return s;
+    }();
+    const std::string encoded = Base64Encode(all.data(), all.size());
+    EXPECT_EQ(344u, encoded.size());
+    EXPECT_EQ(all, Base64Decode(encoded.data(), encoded.size()));
+}
+
+// The returned length counts every character but the trailing "=" padding,
+// only whole groups of four are decoded, and stray characters read as 0.
+TEST(CodecsTest, Base64DecodeLenientRules) {
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"QUI=", std::string("AB")},
+        {"QQ==", std::string("A")},
+        {"QUJD\n", std::string("ABC")},
+        {"QUJDRA", std::string("ABC\0", 4)},
+        {"QUJ", std::string(2, '\0')},
+        {"Q", std::string()},
+        {"=", std::string()},
+        {"==", std::string()},
+        {"", std::string()},
+        {"QU*D", Base64Decode("QUAD", 4)},
+        {"QUJD\nRA==", std::string("ABC\x01\x10", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.bytes, Base64Decode(c.text.data(), c.text.size()));
+    }
+}
+
+// Hostile text of every short length: the decoder stays inside an out of
+// exactly the text's length and never claims more bytes than that.
+TEST(CodecsTest, Base64DecodeStaysInsideItsBuffer) {
+    const char alphabet[] = "AZaz09+/=\n*";
+    std::mt19937 rng(3);
+    for (size_t length = 0; length < 40; ++length) {
+        for (int round = 0; round < 50; ++round) {
+            std::string text(length, 'A');
+            for (char& c : text)
+                c = alphabet[rng() % (sizeof(alphabet) - 1)];
+            Bytes out(length + 8, 0);
+            std::memset(out.data() + length, 0xab, 8);
+            const size_t decoded = Base64Decode(out.data(), text.data(), length);
+            ASSERT_LE(decoded, length) << text;
+            ASSERT_EQ(Bytes(8, 0xab), Bytes(out.begin() + static_cast<long>(length), out.end())) << text;
+        }
+    }
+}
+
+TEST(CodecsTest, Hex2binCases) {
+    struct Case {
+        std::string hex;
+        bool ok;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"abc", true, "\x0a\xbc"},
+        {"0aFf", true, "\x0a\xff"},
+        {"0G", false, ""},
+        {"g", false, ""},
+        {"41zz", false, "A"},
+        {"4142 043", false, "AB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        std::string out = "stale";
+        EXPECT_EQ(c.ok, hex2bin(c.hex, out));
+        EXPECT_EQ(c.bytes, out);
+    }
+}
+
+TEST(CodecsTest, Sha256HexDigestsUtf8) {
+    EXPECT_EQ("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", Sha256Hex(wxString()));
+    const wxString accented = wxString::FromUTF8("caf\xc3\xa9");
+    EXPECT_EQ(4u, accented.length());
+    EXPECT_EQ(OpenSslSha256Hex("caf\xc3\xa9"), Sha256Hex(accented).utf8_string());
+    EXPECT_EQ(OpenSslSha256Hex("caf\xc3\xa9"), Sha256Hex(std::string("caf\xc3\xa9")));
+}
+
+TEST(CodecsTest, Utf8ConversionsAreExplicit) {
+    const std::string utf8 = "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
+    const wxString wide = FromUtf8(utf8.c_str());
+    EXPECT_EQ(10u, wide.length());
+    EXPECT_EQ(utf8, ToUtf8(wide));
+    EXPECT_EQ(wide, FromUtf8(utf8.data(), utf8.size()));
+    EXPECT_EQ(wxString::FromUTF8("ab"), FromUtf8("ab\0cd", 2));
+    EXPECT_TRUE(FromUtf8("\xff\xfe").empty());
+    EXPECT_TRUE(FromUtf8(nullptr).empty());
+    EXPECT_EQ("", ToUtf8(wxString()));
+}

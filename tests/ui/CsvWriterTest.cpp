@@ -1,0 +1,103 @@
+#include "ui/export/CsvWriter.h"
+
+#include "app/Properties.h"
+#include "crypto/Codecs.h"
+#include "crypto/VaultCrypto.h"
+#include "tests/ui/VaultFixture.h"
+#include "vault/VaultData.h"
+#include "vault/VaultParser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Header = "url,username,password,extra,name,grouping,fav";
+
+Account MakeAccount(const wxString& value)
+{
+    Account account;
+    for (const char* name : {"url", "extra", "name", "group", "fav"})
+        account.attributes[wxString::FromUTF8(name)] = value;
+    Login login;
+    login.attributes[wxS("u")] = value;
+    login.attributes[wxS("p")] = value;
+    account.logins.push_back(login);
+    return account;
+}
+
+TEST(CsvWriterTest, QuotesEveryColumnThatNeedsIt)
+{
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"  spaces stay bare ", "  spaces stay bare "},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"line1\nline2", "\"line1\nline2\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"Z\xc3\xbcrich \xe2\x80\x93 \xe6\x9d\xb1\xe4\xba\xac", "Z\xc3\xbcrich \xe2\x80\x93 \xe6\x9d\xb1\xe4\xba\xac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        VaultData vault;
+        vault.accounts.push_back(MakeAccount(wxString::FromUTF8(c.value)));
+        const std::string w = c.written;
+        EXPECT_EQ(CsvWriter::Write(vault), Header + "\n" + w + "," + w + "," + w + "," + w + "," + w + "," + w +
+                                               "," + w);
+    }
+}
+
+TEST(CsvWriterTest, TakesTheFirstLoginAndLeavesAccountsWithoutOneEmpty)
+{
+    VaultData vault;
+    Account twoLogins = MakeAccount(wxS("v"));
+    Login second;
+    second.attributes[wxS("u")] = wxS("second-user");
+    second.attributes[wxS("p")] = wxS("second-password");
+    twoLogins.logins.push_back(second);
+    vault.accounts.push_back(twoLogins);
+
+    // Binary data: the account itself carries a username and password, but
+    // without a login the columns stay empty.
+    Account noLogin;
+    noLogin.attributes[wxS("name")] = wxS("Bare");
+    noLogin.attributes[wxS("username")] = wxS("account-user");
+    noLogin.attributes[wxS("password")] = wxS("account-password");
+    vault.accounts.push_back(noLogin);
+
+    EXPECT_EQ(CsvWriter::Write(vault), Header + "\nv,v,v,v,v,v,v\n,,,,Bare,,");
+    EXPECT_EQ(CsvWriter::Write(VaultData()), Header);
+}
+
+TEST(CsvWriterTest, ParsedSecureNoteAndEmptyGroup)
+{
+    const std::string key = ToUtf8(DeriveKeyHex(wxS("a@b.c"), wxS("pw")));
+    VaultFixture::Site site;
+    site.name = "Shop";
+    site.group = "Retail";
+    site.url = "https://shop.example/?a=1,2";
+    site.user = "me";
+    site.password = "p\"w";
+    site.fav = "1";
+    VaultFixture::Site note;
+    note.name = "Alarm code";
+    note.url = "https://sn";
+    note.extra = "code 1234\nback door";
+    note.sn = "1";
+    note.hasLogin = false;
+
+    Properties properties;
+    properties.SetString(wxS("keyhex"), wxString::FromUTF8(key.c_str()));
+    VaultData vault;
+    ASSERT_TRUE(ParseXml(VaultFixture::Xml(key, {site, note}).c_str(), vault, properties));
+
+    EXPECT_EQ(CsvWriter::Write(vault), Header +
+                                           "\n\"https://shop.example/?a=1,2\",me,\"p\"\"w\",,Shop,Retail,1"
+                                           "\n,,,\"code 1234\nback door\",Alarm code,(none),0");
+}
+
+}  // namespace

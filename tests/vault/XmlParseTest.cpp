@@ -1,0 +1,265 @@
+#include "tests/vault/VaultTestSupport.h"
+
+#include "app/Diagnostics.h"
+#include "vault/VaultParser.h"
+#include "vault/XmlErrorPosition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+std::string Document(const std::string& accounts)
+{
+    return DECLARATION + "<response><accounts accts_version=\"7\">" + accounts + "</accounts></response>";
+}
+
+class XmlParseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetKey(properties);
+        ClearReports();
+    }
+
+    bool Parse(const std::string& text)
+    {
+        vault = VaultData();
+        return ParseXml(text.c_str(), vault, properties);
+    }
+
+    const Account& OnlyAccount()
+    {
+        EXPECT_EQ(vault.accounts.size(), 1u);
+        static const Account none;
+        return vault.accounts.empty() ? none : vault.accounts.front();
+    }
+
+    Properties properties;
+    VaultData vault;
+};
+
+TEST_F(XmlParseTest, AccountAttributesFollowTheirRules)
+{
+    struct Case {
+        const char* what;
+        std::string attributes;
+        const char* name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"name decrypted", "name=\"" + Enc("Café Müller") + "\"", "name", "Café Müller"},
+        {"group decrypted", "group=\"" + Enc("Work\\Email") + "\"", "group", "Work\\Email"},
+        {"empty group listed as (none)", "group=\"\"", "group", "(none)"},
+        {"extra decrypted with line breaks", "extra=\"" + Enc("a, \"b\"\r\nc") + "\"", "extra", "a, \"b\"\r\nc"},
+        {"url is hex of UTF-8", "url=\"" + Hex("https://ex.com/ü") + "\"", "url", "https://ex.com/ü"},
+        {"secure note loses its url", "sn=\"1\" url=\"" + Hex("http://sn") + "\"", "url", ""},
+        {"secure note flag kept", "sn=\"1\"", "sn", "1"},
+        {"absent sn becomes 0", "fav=\"1\"", "sn", "0"},
+        {"ordinary site keeps its url", "sn=\"0\" url=\"" + Hex("http://a.b") + "\"", "url", "http://a.b"},
+        {"plain flag carried", "fav=\"1\"", "fav", "1"},
+        {"plain text carried", "sharedfromaid=\"4711\"", "sharedfromaid", "4711"},
+        {"entities resolved", "m=\"a &amp; b &lt;c&gt;\"", "m", "a & b <c>"},
+        {"unknown attribute carried", "extra_thing=\"x\"", "extra_thing", "x"},
+        {"repeated attribute: the last wins", "fav=\"1\" sn=\"0\" fav=\"2\"", "fav", "2"},
+        {"non-ASCII attribute name", "näme=\"v\"", "näme", "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Parse(Document("<account " + c.attributes + "/>")));
+        EXPECT_EQ(Attr(OnlyAccount().attributes, c.name), W(c.expected));
+    }
+}
+
+TEST_F(XmlParseTest, MissingAccountAttributesAreReportedAndParsingGoesOn)
+{
+    ASSERT_TRUE(Parse(Document("<account name=\"" + Enc("A") + "\" fav=\"1\"/>")));
+    EXPECT_EQ(Attr(OnlyAccount().attributes, "name"), wxS("A"));
+    EXPECT_FALSE(Reported(wxS("ParseXml() missing account attribute attr=name")));
+    EXPECT_FALSE(Reported(wxS("ParseXml() missing account attribute attr=fav")));
+    for (const char* name : {"urid", "id", "url", "m", "http", "favico", "autologin", "basic_auth", "group", "fiid",
+                             "genpw", "extra", "isbookmark", "never_autofill", "last_touch", "sharedfromaid"})
+        EXPECT_TRUE(Reported(wxS("ParseXml() missing account attribute attr=") + W(name))) << name;
+    EXPECT_FALSE(Reported(wxS("ParseXml() missing account attribute attr=sn")));
+    EXPECT_FALSE(Reported(wxS("ParseXml() failed to find accts_version")));
+}
+
+// Accounts in a row with the same names, the same names in another order,
+// and other names: each is read and checked on its own.
+TEST_F(XmlParseTest, EachAccountIsReadOnItsOwnWhateverItsNeighbours)
+{
+    const std::string all = "urid=\"0\" id=\"1\" url=\"\" m=\"0\" http=\"0\" fav=\"0\" favico=\"0\" "
+                            "autologin=\"0\" basic_auth=\"0\" group=\"\" fiid=\"0\" genpw=\"0\" extra=\"\" "
+                            "isbookmark=\"0\" never_autofill=\"0\" last_touch=\"0\" sharedfromaid=\"0\"";
+    const std::string accounts[] = {
+        "<account name=\"" + Enc("a") + "\" fav=\"1\"/>",
+        "<account name=\"" + Enc("b") + "\" fav=\"2\"/>",
+        "<account fav=\"3\" name=\"" + Enc("c") + "\"/>",
+        "<account name=\"" + Enc("d") + "\" " + all + "/>",
+        "<account fav=\"5\" name=\"" + Enc("e") + "\" fav=\"6\"/>",
+        "<account name=\"" + Enc("f") + "\" " + all + "/>",
+    };
+    std::string text;
+    for (const std::string& account : accounts)
+        text += account;
+    ASSERT_TRUE(Parse(Document(text)));
+    ASSERT_EQ(vault.accounts.size(), 6u);
+    const char* names[] = {"a", "b", "c", "d", "e", "f"};
+    const char* favs[] = {"1", "2", "3", "0", "6", "0"};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(Attr(vault.accounts[i].attributes, "name"), W(names[i])) << i;
+        EXPECT_EQ(Attr(vault.accounts[i].attributes, "fav"), W(favs[i])) << i;
+    }
+    EXPECT_EQ(Attr(vault.accounts[3].attributes, "group"), wxS("(none)"));
+
+    // Four accounts lack "urid": four reports, no more.
+    size_t reports = 0;
+    for (const wxString& message : Diagnostics::Instance().CollectedMessages())
+        reports += message.Contains(wxS("_TSMSG_ParseXml() missing account attribute attr=urid_TSMSG_")) ? 1 : 0;
+    EXPECT_EQ(reports, 4u);
+}
+
+TEST_F(XmlParseTest, LoginsAndFieldsAreDecodedByRule)
+{
+    const std::string login = "<login u=\"" + Enc("alice") + "\" p=\"" + Enc("pä,ss\"") + "\" url=\"" +
+                              Hex("https://x.y") + "\" o=\"plain\">"
+                              "<field name=\"user\" type=\"text\" value=\"" + Enc("alice") + "\"/>"
+                              "<field name=\"pw\" type=\"password\" value=\"" + Enc("s3cret") + "\"/>"
+                              "<otherfield name=\"keep\" type=\"checkbox\" value=\"on\" checked=\"1\"/>"
+                              "<field name=\"h\" type=\"hidden\" value=\"" + Enc("x") + "\"/>"
+                              "<field name=\"notype\" value=\"" + Enc("y") + "\"/>"
+                              "<widget type=\"text\" value=\"" + Enc("z") + "\"/>"
+                              "</login>";
+    ASSERT_TRUE(Parse(Document("<account><note/>" + login + "<login/></account>")));
+    const Account& account = OnlyAccount();
+    ASSERT_EQ(account.logins.size(), 2u);
+    const Login& first = account.logins[0];
+    EXPECT_EQ(Attr(first.attributes, "u"), wxS("alice"));
+    EXPECT_EQ(Attr(first.attributes, "p"), W("pä,ss\""));
+    EXPECT_EQ(Attr(first.attributes, "url"), wxS("https://x.y"));
+    EXPECT_EQ(Attr(first.attributes, "o"), wxS("plain"));
+
+    struct Expected {
+        const char* name;
+        std::string value;
+    };
+    const Expected fields[] = {
+        {"user", "alice"}, {"pw", "s3cret"}, {"keep", "on"}, {"h", Enc("x")}, {"notype", Enc("y")}, {"", "z"},
+    };
+    ASSERT_EQ(first.fields.size(), std::size(fields));
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        EXPECT_EQ(Attr(first.fields[i].attributes, "name"), W(fields[i].name)) << i;
+        EXPECT_EQ(Attr(first.fields[i].attributes, "value"), W(fields[i].value)) << i;
+    }
+    EXPECT_EQ(Attr(first.fields[2].attributes, "checked"), wxS("1"));
+
+    EXPECT_TRUE(Reported(wxS("ParseXml() rowname is not 'field' or 'otherfield' rowname=widget")));
+    EXPECT_TRUE(Reported(wxS("ParseXml() missing field attribute attr=type")));
+    EXPECT_TRUE(Reported(wxS("ParseXml() missing field attribute attr=name")));
+    for (const char* name : {"urid", "submit_id", "captcha_id", "custom_js"})
+        EXPECT_TRUE(Reported(wxS("ParseXml() missing login attribute attr=") + W(name))) << name;
+}
+
+TEST_F(XmlParseTest, DocumentStructureIsReportedButReadAsFarAsPossible)
+{
+    const std::string text = DECLARATION +
+                             "<vault><neveraccounts><account name=\"" + Enc("never") + "\"/></neveraccounts>"
+                             "<accounts cbc=\"1\">"
+                             "<account name=\"" + Enc("one") + "\"/>"
+                             "<!-- a comment -->"
+                             "<site name=\"" + Enc("two") + "\"/>"
+                             "</accounts><formfills/>"
+                             "<accounts extra_attr=\"x\"><account name=\"" + Enc("three") + "\"/></accounts>"
+                             "</vault>";
+    ASSERT_TRUE(Parse(text));
+    ASSERT_EQ(vault.accounts.size(), 3u);
+    EXPECT_EQ(Attr(vault.accounts[0].attributes, "name"), wxS("one"));
+    EXPECT_EQ(Attr(vault.accounts[1].attributes, "name"), wxS("two"));
+    EXPECT_EQ(Attr(vault.accounts[2].attributes, "name"), wxS("three"));
+    EXPECT_EQ(Attr(vault.attributes, "cbc"), wxS("1"));
+    EXPECT_EQ(Attr(vault.attributes, "extra_attr"), wxS("x"));
+
+    EXPECT_TRUE(Reported(wxS("ParseXml() invalid root=vault")));
+    EXPECT_TRUE(Reported(wxS("ParseXml() failed to find accts_version")));
+    EXPECT_TRUE(Reported(wxS("ParseXml() rowname is not 'account' rowname=site")));
+    EXPECT_TRUE(Reported(wxS("ParseXml() rowname is not 'account' rowname= a comment ")));
+    EXPECT_TRUE(Reported(wxS("ParseXml() failed to get root element for account")));
+}
+
+TEST_F(XmlParseTest, DocumentWithoutElementFails)
+{
+    for (const char* text : {"", "   ", "plain text", "<!-- only a comment -->", "<?xml version=\"1.0\"?>"}) {
+        ClearReports();
+        EXPECT_FALSE(Parse(text)) << text;
+        EXPECT_TRUE(Reported(wxS("ParseXml() failed to get root element"))) << text;
+    }
+}
+
+TEST_F(XmlParseTest, TruncatedDocumentKeepsWhatWasRead)
+{
+    const std::string full = Document("<account name=\"" + Enc("first") + "\"/>\n<account name=\"" + Enc("second") +
+                                      "\"><login u=\"" + Enc("bob") + "\"/></account>\n<account name=\"" +
+                                      Enc("third") + "\"/>");
+    // Cut inside the third account's first attribute, on the third line.
+    const std::string truncated = full.substr(0, full.rfind("<account name=\"") + 15);
+    ASSERT_TRUE(Parse(truncated));
+    ASSERT_GE(vault.accounts.size(), 2u);
+    EXPECT_EQ(Attr(vault.accounts[0].attributes, "name"), wxS("first"));
+    EXPECT_EQ(Attr(vault.accounts[1].attributes, "name"), wxS("second"));
+    ASSERT_EQ(vault.accounts[1].logins.size(), 1u);
+    EXPECT_EQ(Attr(vault.accounts[1].logins[0].attributes, "u"), wxS("bob"));
+    EXPECT_EQ(Attr(vault.attributes, "accts_version"), wxS("7"));
+
+    bool positioned = false;
+    for (const wxString& message : Diagnostics::Instance().CollectedMessages())
+        positioned = positioned || message.Contains(wxS("ParseXml() parse error row=3 column="));
+    EXPECT_TRUE(positioned);
+}
+
+TEST_F(XmlParseTest, KeyComesFromKeyhextempBeforeKeyhex)
+{
+    const std::string text = Document("<account name=\"" + Enc("right") + "\"/>");
+    SetKey(properties, OTHER_KEY);
+    properties.SetString(wxS("keyhextemp"), W(TEST_KEY));
+    ASSERT_TRUE(Parse(text));
+    EXPECT_EQ(Attr(OnlyAccount().attributes, "name"), wxS("right"));
+
+    Properties none;
+    vault = VaultData();
+    ASSERT_TRUE(ParseXml(text.c_str(), vault, none));
+    EXPECT_TRUE(Reported(wxS("ParseXml() keyhextemp not defined")));
+    EXPECT_EQ(vault.accounts.size(), 1u);
+}
+
+TEST(XmlErrorPositionTest, CountsRowsAndCharactersFromOne)
+{
+    struct Case {
+        const char* text;
+        size_t offset;
+        int row, column;
+    };
+    const Case cases[] = {
+        {"<a>", 0, 1, 1},
+        {"<a>", 2, 1, 3},
+        {"ab\ncd", 4, 2, 2},
+        {"ab\r\ncd", 5, 2, 2},
+        {"ab\rcd", 4, 2, 2},
+        {"\n\n\nx", 3, 4, 1},
+        {"é<b", 2, 1, 2},  // a two-byte character is one column
+        {"ab", 99, 1, 3},   // past the end: the end
+    };
+    for (const Case& c : cases) {
+        int row = 0;
+        int column = 0;
+        XmlErrorPosition(c.text, std::strlen(c.text), c.offset, row, column);
+        EXPECT_EQ(row, c.row) << c.text << " @" << c.offset;
+        EXPECT_EQ(column, c.column) << c.text << " @" << c.offset;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+class OpenUser;
+class Properties;
+
+// Opens an encrypted data file lying on this computer: reads it, peels the
+// ".sxml" protection and the outer layer, asks for a second factor when the
+// file carries an envelope, and hands the decrypted document to the user.
+class LocalDataOpener {
+public:
+    // Written while opening.
+    static const wxString EncryptedDataKey;        // "encrypteddata"
+    static const wxString EncryptedDataTypeKey;    // "encrypteddatatype"
+    static const wxString EncryptedOnlineDataKey;  // "encryptedonlinedata"
+
+    // Captions of the boxes this flow shows (before translation).
+    static const wxString OpenFailedCaption;        // "Failed to open file"
+    static const wxString DecryptionFailedCaption;  // "Decryption Failed"
+    static const wxString InvalidOzmiraCaption;     // "Invalid Ozmira Offline Password"
+
+    // Shared with the service, which derives the same YubiKey offline key.
+    static const char* const YubiKeyOfflineConstant;  // "OrchidTulipMint"
+
+    LocalDataOpener(Properties& properties, OpenUser& user);
+
+    // email as typed, key from DeriveKeyHex. Ends in HandOverDocument, a
+    // message box, a second-factor step or a verification request.
+    void OpenLocalData(const wxString& email, const wxString& key, const wxString& path);
+
+    // Hands an acceptable document over; anything else is a decryption failure.
+    void SendXmlToCaller(std::string text);
+    void ShowDecryptionFailed();
+
+    // The account data files in the data folder, full paths, in listing order.
+    static std::vector<wxString> GetLocalAccountFiles();
+
+private:
+    void OpenEnvelope(const std::string& kind, const std::string& body, const wxString& email);
+    void OpenOzmiraOffline(const std::string& body);
+    void OpenYubiKeyOffline(const std::string& body);
+    void OpenOnline(const std::string& kind, const std::string& body, const wxString& email);
+    void FinishOffline(const std::string& kind, std::string innerKey, const std::string& body);
+
+    Properties& m_properties;
+    OpenUser& m_user;
+};

@@ -1,0 +1,161 @@
+#include "vault/DataFile.h"
+
+#include "crypto/Codecs.h"
+#include "crypto/SecureWipe.h"
+#include "crypto/VaultCrypto.h"
+#include "platform/DataProtection.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const char* const BINARY_MAGIC = "TSAV";
+const char* const EMAIL_TAG = "ENCU";
+const size_t LENGTH_SIZE = 4;
+
+struct EnvelopeHeader {
+    const char* kind;
+    const char* header;
+};
+
+// Tested in this order; each header is an exact, case-sensitive prefix.
+const EnvelopeHeader ENVELOPE_HEADERS[] = {
+    {"ozmiraoffline", "type=ozmiraoffline\ndata="},
+    {"yubikeyoffline", "type=yubikeyoffline\ndata="},
+    {"ozmiraonline", "type=ozmiraonline\ndata="},
+    {"yubikeyonline", "type=yubikeyonline\ndata="},
+};
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool IsEnvelope(const std::string& text)
+{
+    for (const EnvelopeHeader& envelope : ENVELOPE_HEADERS) {
+        if (StartsWith(text, envelope.header))
+            return true;
+    }
+    return false;
+}
+
+uint32_t BigEndian32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+}
+
+// The binary account form carries the account's email, encrypted with the
+// vault key, after the first "ENCU"; the file opens only for that exact email.
+bool BinaryFileMatchesEmail(const std::string& content, const std::string& emailUtf8, const std::string& keyhex)
+{
+    const size_t tag = content.find(EMAIL_TAG);
+    if (tag == std::string::npos)
+        return false;
+    size_t pos = tag + std::strlen(EMAIL_TAG);
+    if (content.size() - pos < LENGTH_SIZE)
+        return false;
+    const uint32_t length = BigEndian32(content.data() + pos);
+    pos += LENGTH_SIZE;
+    if (length > content.size() - pos)
+        return false;
+    std::string email = Decrypt(keyhex, content.data() + pos, length, true, false);
+    // An undecryptable item gives the empty text, which is no one's email.
+    const bool match = !email.empty() && email == emailUtf8;
+    SecureWipe(email);
+    return match;
+}
+
+}  // namespace
+
+bool IsSxmlPath(const wxString& path)
+{
+    return path.EndsWith(wxS(".sxml"));
+}
+
+std::string UnprotectSxml(const std::string& content)
+{
+    std::string blob = Base64Decode(content.data(), content.size());
+    std::string unprotected;
+    const bool ok = DataProtection::Unprotect(blob, unprotected);
+    SecureWipe(blob);
+    if (!ok) {
+        SecureWipe(unprotected);
+        return std::string();
+    }
+    std::string result(unprotected.c_str());
+    SecureWipe(unprotected);
+    return result;
+}
+
+std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8,
+                                   const std::string& keyhex)
+{
+    std::string text = Decrypt(keyhex, content.data(), content.size(), true, false);
+    if (!StartsWith(content, BINARY_MAGIC) || IsAcceptableDocument(text) || IsEnvelope(text))
+        return text;
+
+    // Binary account data is raw bytes; the text attempt can still yield
+    // bytes when their decoded length happens to be whole blocks, so the
+    // binary check runs whenever the text attempt gave nothing usable.
+    SecureWipe(text);
+    if (!BinaryFileMatchesEmail(content, emailUtf8, keyhex))
+        return std::string();
+    return "TSB64" + Base64Encode(content.data(), content.size());
+}
+
+bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body)
+{
+    for (const EnvelopeHeader& envelope : ENVELOPE_HEADERS) {
+        if (StartsWith(text, envelope.header)) {
+            kind = envelope.kind;
+            body = text.substr(std::strlen(envelope.header));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsAcceptableDocument(const std::string& text)
+{
+    return StartsWith(text, "<?xml") || StartsWith(text, "<response") || StartsWith(text, "TSB64");
+}
+
+bool BuildEncryptedCopy(const ServiceDataRow& row, const std::string& xml, const std::string& keyhex,
+                        std::string& encryptedData, std::string& kind)
+{
+    const bool yubikey = row.yubikeyenabled == "1";
+    const bool ozmira = row.ozmiraenabled == "1";
+    if (!yubikey && !ozmira) {
+        encryptedData = Encrypt(keyhex, xml);
+        kind.clear();
+        return true;
+    }
+
+    const std::string* envelopeKey = nullptr;
+    if (yubikey && row.yubikeyofflineok == "1") {
+        kind = "yubikeyoffline";
+        envelopeKey = &row.yubikeypasswordhash;
+    } else if (yubikey && row.yubikeyofflineok == "0") {
+        kind = "yubikeyonline";
+        envelopeKey = &row.otpsecretenckey;
+    } else if (ozmira && row.ozmiraofflineok == "1") {
+        kind = "ozmiraoffline";
+        envelopeKey = &row.ozmirapassword;
+    } else if (ozmira && row.ozmiraofflineok == "0") {
+        kind = "ozmiraonline";
+        envelopeKey = &row.otpsecretenckey;
+    } else {
+        kind.clear();
+        return false;
+    }
+
+    // The declaration is dropped only when it is there: cutting 38 characters
+    // off a document that lacks it would cut into the document itself.
+    const bool strip = StartsWith(xml, XML_DECLARATION);
+    const std::string envelope = EncryptEnvelope(*envelopeKey, xml, strip, kind);
+    encryptedData = Encrypt(keyhex, envelope);
+    return true;
+}
