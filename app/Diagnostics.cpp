@@ -1,6 +1,7 @@
 #include "app/Diagnostics.h"
 
 #include "platform/Debugger.h"
+#include "platform/FileDescriptor.h"
 #include "platform/XdgPaths.h"
 
 #include <fcntl.h>
@@ -33,20 +34,6 @@ bool DebuggerAttachedRecently()
     attached = IsDebuggerAttached();
     nextCheck = now + 250;
     return attached;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -242,7 +229,8 @@ void Diagnostics::WriteDebugLogLine(const wxString& type, const wxString& text)
     if (!OpenDebugLog())
         return;
     const wxString line = type + text + wxS("\n");
-    WriteAll(m_logFd, line.utf8_string());
+    const std::string bytes = line.utf8_string();
+    FileDescriptor::WriteAll(m_logFd, bytes.data(), bytes.size());
 }
 
 // One attempt per run: when the log cannot be opened it stays closed.

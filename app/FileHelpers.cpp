@@ -1,6 +1,7 @@
 #include "app/FileHelpers.h"
 
 #include "app/Diagnostics.h"
+#include "platform/FileDescriptor.h"
 #include "platform/XdgPaths.h"
 
 #include <fcntl.h>
@@ -12,22 +13,6 @@
 namespace {
 
 const size_t kMinimumChunk = 64 * 1024;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool FileMissing(const std::string& path)
 {

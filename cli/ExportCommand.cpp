@@ -8,6 +8,7 @@
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
+#include "platform/FileDescriptor.h"
 #include "ui/export/CsvWriter.h"
 #include "ui/open/LocalDataOpener.h"
 #include "ui/open/SecretText.h"
@@ -24,20 +25,6 @@ void PrintError(const wxString& line)
 {
     const std::string utf8 = ToUtf8(line);
     std::fprintf(stderr, "%s\n", utf8.c_str());
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The master password as wide text, or false when none was given.
@@ -82,7 +69,7 @@ ExitCode ExportCommand::Run(const CliOptions& options, StdinLines& input)
 
     std::string output = options.format == CliOptions::Format::Json ? VaultJson::Write(user.Vault()) + "\n"
                                                                     : CsvWriter::Write(user.Vault());
-    const bool written = WriteAll(STDOUT_FILENO, output);
+    const bool written = FileDescriptor::WriteAll(STDOUT_FILENO, output.data(), output.size());
     const int writeError = errno;
     SecureWipe(output);
     if (!written) {

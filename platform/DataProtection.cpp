@@ -1,5 +1,6 @@
 #include "platform/DataProtection.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/XdgPaths.h"
 
 #include <fcntl.h>
@@ -26,22 +27,6 @@ const size_t kTagSize = 16;
 const char* const kKeyFileName = "protection.key";
 // EVP takes int lengths; longer inputs go through in pieces.
 const size_t kMaxPiece = 1u << 30;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Holds the user key and wipes it when it goes out of scope.
 class UserKey {
@@ -73,34 +58,6 @@ std::string AssociatedData()
     return Header() + std::to_string(getuid());
 }
 
-bool ReadExactly(int fd, unsigned char* out, size_t length)
-{
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = read(fd, out + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool WriteExactly(int fd, const unsigned char* data, size_t length)
-{
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = write(fd, data + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 enum class KeyRead { Ok, Missing, Broken };
 
 // A key file of any other size, or that is not a plain file, is broken and
@@ -113,7 +70,7 @@ KeyRead ReadKeyFile(const std::string& path, UserKey& key)
     struct stat info {};
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(kKeySize))
         return KeyRead::Broken;
-    return ReadExactly(file.Get(), key.Data(), kKeySize) ? KeyRead::Ok : KeyRead::Broken;
+    return FileDescriptor::ReadExactly(file.Get(), key.Data(), kKeySize) ? KeyRead::Ok : KeyRead::Broken;
 }
 
 void SyncFolder(const std::string& folder)
@@ -136,7 +93,7 @@ KeyRead CreateKeyFile(const std::string& folder, const std::string& path, UserKe
     FileDescriptor file(mkstemp(temporary.data()));
     if (file.Get() < 0)
         return KeyRead::Broken;
-    const bool written = fchmod(file.Get(), 0600) == 0 && WriteExactly(file.Get(), key.Data(), kKeySize) && fsync(file.Get()) == 0;
+    const bool written = fchmod(file.Get(), 0600) == 0 && FileDescriptor::WriteAll(file.Get(), key.Data(), kKeySize) && fsync(file.Get()) == 0;
     const bool linked = written && link(temporary.data(), path.c_str()) == 0;
     const int linkError = errno;
     unlink(temporary.data());
