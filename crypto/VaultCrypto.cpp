@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -27,6 +28,10 @@ constexpr int kKeyLength = 32;
 // Values up to this size reuse the thread's scratch buffers; whole data
 // files get buffers of their own so a thread does not keep megabytes alive.
 constexpr size_t kScratchLimit = 64 * 1024;
+// From this size on, a whole data file, ECB blocks are decrypted on two
+// threads: they do not depend on each other, and the outer layer of a large
+// vault is the biggest single cost of opening it.
+constexpr size_t kParallelEcbMinimum = 1024 * 1024;
 
 std::atomic<bool> g_failureBoxShown{false};
 
@@ -214,6 +219,22 @@ size_t DecryptCbcInto(const char* data, size_t n, const std::string& key, WipedB
 // Shared by Decrypt and the attribute decoders: decrypts into plainBuffer
 // and returns the length of the text before the first zero byte. Bytes
 // after it are zero on return.
+// ECB decryption of n bytes; large buffers are split at a block boundary and
+// the second half runs on a copy of the cipher in another thread.
+void DecryptEcb(CRijndael& cipher, const unsigned char* in, unsigned char* out, size_t n) {
+    if (n < kParallelEcbMinimum || n % 16 != 0) {
+        cipher.Decrypt(in, out, n, CRijndael::ECB);
+        return;
+    }
+    const size_t half = n / 32 * 16;
+    CRijndael helperCipher(cipher);
+    std::thread helper([&helperCipher, in, out, half, n] {
+        helperCipher.Decrypt(in + half, out + half, n - half, CRijndael::ECB);
+    });
+    cipher.Decrypt(in, out, half, CRijndael::ECB);
+    helper.join();
+}
+
 size_t DecryptInto(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc,
                    WipedBuffer& plainBuffer, unsigned char*& plain) {
     plain = nullptr;
@@ -246,7 +267,7 @@ size_t DecryptInto(const std::string& keyhex, const char* data, size_t n, bool b
 
     unsigned char* out = plainBuffer.Zeroed(n + 1);
     try {
-        cipher->Decrypt(cipherText, out, n, CRijndael::ECB);
+        DecryptEcb(*cipher, cipherText, out, n);
     } catch (const encryptionerror&) {
         ReportError(false, wxS("oRijndael.Decrypt() crashed"));
     }

@@ -118,6 +118,12 @@ TEST_F(VaultCryptoTest, EncryptMatchesEcbWithPkcs7AndRoundTrips) {
     const std::string large(100000, 'L');
     EXPECT_EQ(large, DecryptText(key, Encrypt(key, large)));
     EXPECT_EQ(large, DecryptText(key, CbcText(key, large)));
+    // Files of a megabyte and more are decrypted in two halves: every block
+    // differs, so a misplaced half cannot go unnoticed.
+    Bytes file = RandomBytes(rng, 3 * 1024 * 1024 + 17);
+    for (auto& b : file)
+        b = static_cast<unsigned char>(b | 1);
+    EXPECT_EQ(AsString(file), DecryptText(key, EcbText(key, AsString(file))));
 
     EXPECT_EQ(24u, Encrypt(key, "", 0).size());
     EXPECT_EQ(44u, Encrypt(key, std::string(16, 'x')).size());
