@@ -1,8 +1,12 @@
 #include "app/FileHelpers.h"
 
 #include "app/Diagnostics.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/XdgPaths.h"
+
+#include <wx/strconv.h>
+#include <wx/tokenzr.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +17,9 @@
 namespace {
 
 const size_t kMinimumChunk = 64 * 1024;
+const wxChar* const kUniqueIdFile = wxS("ts.uid");
+// Line ends separate words too: the file is often written with one.
+const wxChar* const kWordSeparators = wxS(" \t\r\n");
 
 bool FileMissing(const std::string& path)
 {
@@ -46,6 +53,34 @@ bool ReadToEnd(int fd, std::string& out)
     }
     out.resize(used);
     return true;
+}
+
+struct ByteOrderMark {
+    const char* bytes;
+    size_t length;
+    const wxMBConv* conversion;
+};
+
+// Text by its byte-order mark, UTF-8 without one; empty when the bytes do not
+// decode. The longer UTF-32 marks are tried before the UTF-16 ones they begin with.
+wxString DecodeText(const std::string& bytes)
+{
+    static const wxMBConvUTF32LE utf32le;
+    static const wxMBConvUTF32BE utf32be;
+    static const wxMBConvUTF16LE utf16le;
+    static const wxMBConvUTF16BE utf16be;
+    const ByteOrderMark marks[] = {
+        {"\xEF\xBB\xBF", 3, &wxConvUTF8},
+        {"\xFF\xFE\x00\x00", 4, &utf32le},
+        {"\x00\x00\xFE\xFF", 4, &utf32be},
+        {"\xFF\xFE", 2, &utf16le},
+        {"\xFE\xFF", 2, &utf16be},
+    };
+    for (const ByteOrderMark& mark : marks) {
+        if (bytes.size() >= mark.length && bytes.compare(0, mark.length, mark.bytes, mark.length) == 0)
+            return wxString(bytes.data() + mark.length, *mark.conversion, bytes.size() - mark.length);
+    }
+    return wxString::FromUTF8(bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -85,4 +120,53 @@ bool GetDataFolder(wxString& folder)
         return false;
     folder = candidate + wxS("/");
     return true;
+}
+
+bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
+{
+    size_t written = 0;
+    switch (AtomicFile::Write(path, bytes, length, written)) {
+    case AtomicFile::Result::Written:
+        return true;
+    case AtomicFile::Result::OpenFailed:
+        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to open file path=%s"), path));
+        return false;
+    case AtomicFile::Result::WriteFailed:
+        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
+                                            length, written, path));
+        return false;
+    case AtomicFile::Result::ReplaceFailed:
+        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to replace file path=%s"), path));
+        return false;
+    }
+    return false;
+}
+
+bool WriteBufferToFile(const std::string& bytes, const wxString& path)
+{
+    return WriteBufferToFile(bytes.data(), path, bytes.size());
+}
+
+wxString GetUniqueId()
+{
+    wxString folder;
+    if (!GetDataFolder(folder))
+        return wxString();
+    const wxString path = folder + kUniqueIdFile;
+    struct stat info {};
+    if (stat(path.utf8_string().c_str(), &info) != 0)
+        return wxString();
+    std::string bytes;
+    if (!ReadFileToBuffer(path, bytes))
+        return wxString();
+    wxStringTokenizer words(DecodeText(bytes), kWordSeparators);
+    return words.GetNextToken();
+}
+
+std::vector<char> ToUtf8Buffer(const wxString& text)
+{
+    const std::string utf8 = text.utf8_string();
+    std::vector<char> buffer(utf8.begin(), utf8.end());
+    buffer.push_back('\0');
+    return buffer;
 }

@@ -88,6 +88,30 @@ wxString XdgPaths::DataHome()
     return wxString::FromUTF8(WithoutTrailingSlashes(BaseFolder("XDG_DATA_HOME", ".local/share")));
 }
 
+wxString XdgPaths::ConfigHome()
+{
+    return wxString::FromUTF8(WithoutTrailingSlashes(BaseFolder("XDG_CONFIG_HOME", ".config")));
+}
+
+std::vector<wxString> XdgPaths::ConfigDirs()
+{
+    std::vector<wxString> folders;
+    const char* value = std::getenv("XDG_CONFIG_DIRS");
+    const std::string list = (value && value[0] != '\0') ? value : "/etc/xdg";
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = list.find(':', start);
+        const std::string entry = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        // Relative entries are invalid and ignored, like relative base folders.
+        if (!entry.empty() && entry[0] == '/')
+            folders.push_back(wxString::FromUTF8(WithoutTrailingSlashes(entry)));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    return folders;
+}
+
 bool XdgPaths::EnsurePrivateFolder(const wxString& path)
 {
     const std::string target = WithoutTrailingSlashes(path.utf8_string());

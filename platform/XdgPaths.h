@@ -2,6 +2,8 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
 // The per-user folders of the XDG base-directory layout. Every folder the
 // program creates for itself is private to the user (mode 0700).
 class XdgPaths {
@@ -15,6 +17,13 @@ public:
 
     // $XDG_DATA_HOME (default ~/.local/share), not created, no trailing '/'.
     static wxString DataHome();
+
+    // $XDG_CONFIG_HOME (default ~/.config), not created, no trailing '/'.
+    static wxString ConfigHome();
+
+    // The absolute entries of $XDG_CONFIG_DIRS in order (default /etc/xdg),
+    // no trailing '/'.
+    static std::vector<wxString> ConfigDirs();
 
     // Creates every missing folder of path; the last one gets mode 0700.
     // True when the folder exists afterwards.

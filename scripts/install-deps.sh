@@ -11,6 +11,8 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   nlohmann-json3-dev
+  libcurl4-openssl-dev
+  libcpp-httplib-dev
   libtinyxml-dev
   clang libclang-rt-14-dev
 )

@@ -1,12 +1,16 @@
 #include "app/FileHelpers.h"
 
 #include "tests/support/DiagnosticsFixture.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +21,37 @@ mode_t ModeOf(const std::string& path)
         return static_cast<mode_t>(-1);
     return info.st_mode & 07777;
 }
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return names;
+    while (dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(directory);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(umask(mask)) {}
+    ~ScopedUmask() { umask(m_old); }
+
+private:
+    mode_t m_old;
+};
 
 class FileHelpersTest : public DiagnosticsFixture {};
 
@@ -95,4 +130,123 @@ TEST_F(FileHelpersTest, DataFolderIsMadePrivateBelowTheDataHome)
     setenv("XDG_DATA_HOME", (home.Path() + "/blocked").c_str(), 1);
     EXPECT_FALSE(GetDataFolder(folder));
     EXPECT_TRUE(folder.empty());
+}
+
+TEST_F(FileHelpersTest, WrittenFilesArePrivateAndReplaceTheOldOnes)
+{
+    ScopedUmask laxMask(0);
+    const std::string folder = home.Path() + "/Mes exports \xC3\xA9t\xC3\xA9";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string fresh = folder + "/new file.csv";
+    const std::string existing = folder + "/old file.sxml";
+    std::ofstream(existing) << "previous, longer content";
+    chmod(existing.c_str(), 0644);
+
+    const std::string content("a\0b\xC3\xA9", 5);
+    EXPECT_TRUE(WriteBufferToFile(content.data(), wxString::FromUTF8(fresh), content.size()));
+    EXPECT_TRUE(WriteBufferToFile(std::string("new"), wxString::FromUTF8(existing)));
+    EXPECT_TRUE(WriteBufferToFile(std::string(), wxString::FromUTF8(folder + "/empty")));
+
+    EXPECT_EQ(content, ReadBytes(fresh));
+    EXPECT_EQ("new", ReadBytes(existing));
+    EXPECT_EQ("", ReadBytes(folder + "/empty"));
+    for (const char* name : {"/new file.csv", "/old file.sxml", "/empty"})
+        EXPECT_EQ(0600u, ModeOf(folder + name)) << name;
+    EXPECT_EQ(3u, FolderEntries(folder).size());
+    EXPECT_TRUE(Collected().empty());
+}
+
+// Writing through a link replaces the file it points at and keeps the link.
+TEST_F(FileHelpersTest, LinksAreFollowed)
+{
+    const std::string target = home.Path() + "/target";
+    const std::string link = home.Path() + "/link";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+    EXPECT_TRUE(WriteBufferToFile(std::string("new"), wxString::FromUTF8(link)));
+    struct stat info {};
+    ASSERT_EQ(0, lstat(link.c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ("new", ReadBytes(target));
+}
+
+TEST_F(FileHelpersTest, FailedWritesAreReportedAndKeepTheOldFile)
+{
+    const std::string folder = home.Path() + "/out";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const std::string old = folder + "/data.xml";
+    std::ofstream(old) << "old content";
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+
+    struct Case {
+        std::string path;
+        std::string report;
+    };
+    const Case cases[] = {
+        {home.Path() + "/missing folder/x.xml", "WriteBufferToFile() : Method1 failed to open file path=" + home.Path() + "/missing folder/x.xml"},
+        {folder, "WriteBufferToFile() : Method1 failed to open file path=" + folder},
+        // Nobody reads the FIFO: fail at once rather than wait.
+        {fifo, "WriteBufferToFile() : Method1 failed to open file path=" + fifo},
+    };
+    for (const Case& c : cases) {
+        Diagnostics::Instance().ClearCollected();
+        EXPECT_FALSE(WriteBufferToFile(std::string("bytes"), wxString::FromUTF8(c.path))) << c.path;
+        EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_" + c.report + "_TSMSG_"}, Collected());
+    }
+
+    Diagnostics::Instance().ClearCollected();
+    {
+        ScopedFileSizeLimit limit(1000);
+        EXPECT_FALSE(WriteBufferToFile(std::string(5000, 'x'), wxString::FromUTF8(old)));
+    }
+    EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to write file bytespassed=5000 byteswritten=1000 path=" + old + "_TSMSG_"},
+              Collected());
+    EXPECT_EQ("old content", ReadBytes(old));
+    EXPECT_EQ((std::vector<std::string>{"data.xml", "fifo"}), FolderEntries(folder));
+
+    if (geteuid() != 0) {
+        Diagnostics::Instance().ClearCollected();
+        chmod(folder.c_str(), 0500);
+        EXPECT_FALSE(WriteBufferToFile(std::string("new"), wxString::FromUTF8(old)));
+        chmod(folder.c_str(), 0700);
+        EXPECT_EQ(1u, Collected().size());
+        EXPECT_EQ("old content", ReadBytes(old));
+    }
+}
+
+TEST_F(FileHelpersTest, UniqueIdIsTheFirstWordOfTheIdFile)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"two words", "abc-123 second word", "abc-123"},
+        {"blanks and line end", " \t id-42\r\n", "id-42"},
+        {"UTF-8 mark", "\xEF\xBB\xBFid\xC3\xA9 x", "id\xC3\xA9"},
+        {"UTF-16LE mark", std::string("\xFF\xFEi\0d\0-\0\xE9\0 \0x\0", 14), "id-\xC3\xA9"},
+        {"UTF-16BE mark", std::string("\xFE\xFF\0i\0d\0 \0x", 10), "id"},
+        {"not UTF-8", "id\xE9", ""},
+        {"only blanks", " \t ", ""},
+    };
+    wxString folder;
+    ASSERT_TRUE(GetDataFolder(folder));
+    const std::string path = folder.utf8_string() + "ts.uid";
+    EXPECT_EQ(wxString(), GetUniqueId());
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(c.expected, GetUniqueId().utf8_string()) << c.name;
+    }
+    EXPECT_TRUE(Collected().empty());
+}
+
+TEST_F(FileHelpersTest, Utf8BufferIsZeroTerminated)
+{
+    const std::string utf8 = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x91";
+    const std::vector<char> buffer = ToUtf8Buffer(wxString::FromUTF8(utf8));
+    ASSERT_EQ(utf8.size() + 1, buffer.size());
+    EXPECT_EQ(utf8, std::string(buffer.data()));
+    EXPECT_EQ(std::vector<char>{'\0'}, ToUtf8Buffer(wxString()));
 }

@@ -1,5 +1,6 @@
 #include "platform/XdgPaths.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -19,33 +20,6 @@ mode_t ModeOf(const std::string& path)
         return static_cast<mode_t>(-1);
     return info.st_mode & 07777;
 }
-
-// Sets one environment variable for a scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_wasSet = old != nullptr;
-        m_old = old ? old : "";
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_wasSet)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_wasSet;
-    std::string m_old;
-};
 
 class ScopedUmask {
 public:

@@ -1,0 +1,204 @@
+#include "app/SettingsStore.h"
+
+#include "app/Diagnostics.h"
+#include "app/FileHelpers.h"
+#include "platform/DataProtection.h"
+#include "platform/XdgPaths.h"
+
+#include <wx/strconv.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+const wxString SettingsStore::AllValues = wxS("_tsall_");
+
+namespace {
+
+const char* const kSeparator = "_TSSEP_";
+const size_t kSeparatorLength = 7;
+const char* const kRecordEnd = "_TSNL_\n";
+const size_t kRecordEndLength = 7;
+const wxChar* const kFileName = wxS("tsfobbetsettings.txt");
+
+// The table holds remembered passwords: buffers of its text are cleared
+// before they are released.
+void WipeBytes(std::string& bytes)
+{
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    bytes.clear();
+    bytes.shrink_to_fit();
+}
+
+void WipeText(wxString& text)
+{
+    for (wxString::iterator it = text.begin(); it != text.end(); ++it)
+        *it = wxUniChar(0);
+    text.clear();
+}
+
+bool FileMissing(const wxString& path)
+{
+    struct stat info {};
+    return stat(path.utf8_string().c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+wxString DefaultPath()
+{
+    const wxString folder = XdgPaths::StateFolder();
+    return folder.empty() ? wxString() : folder + kFileName;
+}
+
+bool IsUtf8(const std::string& bytes)
+{
+    return bytes.empty() || wxConvUTF8.ToWChar(nullptr, 0, bytes.data(), bytes.size()) != wxCONV_FAILED;
+}
+
+wxString Decode(const std::string& bytes, size_t start, size_t end)
+{
+    return wxString::FromUTF8(bytes.data() + start, end - start);
+}
+
+// A record is its key followed by "_TSSEP_" and a value for each value. With
+// one more separator at its end, every token ends at a separator.
+void ReadRecord(std::string record, SettingsStore::Table& table)
+{
+    record += kSeparator;
+    size_t separator = record.find(kSeparator);
+    std::vector<wxString>& values = table[Decode(record, 0, separator)];
+    for (size_t start = separator + kSeparatorLength; (separator = record.find(kSeparator, start)) != std::string::npos;
+         start = separator + kSeparatorLength)
+        values.push_back(Decode(record, start, separator));
+    WipeBytes(record);
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore() : m_path(DefaultPath())
+{
+}
+
+SettingsStore::SettingsStore(const wxString& path) : m_path(path)
+{
+}
+
+SettingsStore::~SettingsStore()
+{
+    Wipe();
+}
+
+void SettingsStore::Wipe()
+{
+    for (auto& entry : m_table) {
+        for (wxString& value : entry.second)
+            WipeText(value);
+    }
+    m_table.clear();
+}
+
+void SettingsStore::LoadSettings()
+{
+    Wipe();
+    if (m_path.empty() || FileMissing(m_path))
+        return;
+    std::string blob;
+    if (!ReadFileToBuffer(m_path, blob))
+        return;
+    std::string plain;
+    if (!DataProtection::Unprotect(blob, plain))
+        return;
+    FromText(plain, m_table);
+    WipeBytes(plain);
+}
+
+bool SettingsStore::SaveSettings()
+{
+    if (m_path.empty()) {
+        ReportError(false, wxS("SaveSettings() : no folder for the settings file"));
+        return false;
+    }
+    std::string plain = ToText(m_table);
+    std::string blob;
+    const bool isProtected = DataProtection::Protect(plain, blob);
+    WipeBytes(plain);
+    if (!isProtected) {
+        ReportError(false, wxString::Format(wxS("SaveSettings() : could not protect the settings path=%s"), m_path));
+        return false;
+    }
+    return WriteBufferToFile(blob, m_path);
+}
+
+void SettingsStore::AddSetting(const wxString& value, const wxString& key)
+{
+    m_table[key].push_back(value);
+}
+
+void SettingsStore::RemoveSetting(const wxString& key, const wxString& value)
+{
+    const auto entry = m_table.find(key);
+    if (entry == m_table.end())
+        return;
+    std::vector<wxString>& values = entry->second;
+    if (value == AllValues) {
+        for (wxString& old : values)
+            WipeText(old);
+        m_table.erase(entry);
+        return;
+    }
+    values.erase(std::remove(values.begin(), values.end(), value), values.end());
+}
+
+bool SettingsStore::HasSetting(const wxString& key, const wxString& value) const
+{
+    const auto entry = m_table.find(key);
+    if (entry == m_table.end())
+        return false;
+    if (value == AllValues)
+        return true;
+    const std::vector<wxString>& values = entry->second;
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+std::vector<wxString> SettingsStore::GetSettingList(const wxString& key) const
+{
+    const auto entry = m_table.find(key);
+    return entry == m_table.end() ? std::vector<wxString>() : entry->second;
+}
+
+wxString SettingsStore::GetSetting(const wxString& key) const
+{
+    const auto entry = m_table.find(key);
+    if (entry == m_table.end() || entry->second.empty())
+        return wxString();
+    return entry->second.front();
+}
+
+std::string SettingsStore::ToText(const Table& table)
+{
+    std::string text;
+    for (const auto& entry : table) {
+        text += entry.first.utf8_string();
+        for (const wxString& value : entry.second) {
+            std::string bytes = value.utf8_string();
+            text += kSeparator;
+            text += bytes;
+            WipeBytes(bytes);
+        }
+        text += kRecordEnd;
+    }
+    return text;
+}
+
+bool SettingsStore::FromText(const std::string& text, Table& table)
+{
+    table.clear();
+    if (!IsUtf8(text))
+        return false;
+    size_t start = 0;
+    for (size_t end = text.find(kRecordEnd); end != std::string::npos; end = text.find(kRecordEnd, start)) {
+        ReadRecord(text.substr(start, end - start), table);
+        start = end + kRecordEndLength;
+    }
+    return true;
+}
