@@ -1,0 +1,770 @@
+#include "net/Http.h"
+
+#include "app/Diagnostics.h"
+#include "crypto/Codecs.h"
+#include "crypto/SecureWipe.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const Http::USER_AGENT = "Mozilla/4.0 (compatible; MSIE 7.0; Win32; Tessarin)";
+
+namespace {
+
+const wxChar* const kEscapedCharacters = wxS("\"<>%\\^[]`+$,@:;/!#?=&|");
+
+// Longest single wait in the transfer loop; curl's own timers and Abort()
+// shorten it.
+const int kMaxPollMs = 1000;
+
+// Process-wide options, as the service pipeline sets them before each attempt.
+std::atomic<long long> g_sendTimeoutMs{30000};
+std::atomic<long long> g_receiveTimeoutMs{30000};
+std::atomic<long long> g_connectTimeoutMs{0};
+std::mutex g_filesLock;
+wxString g_caFile;
+wxString g_pingUrl;
+
+std::once_flag g_curlInit;
+CURLcode g_curlInitResult = CURLE_OK;
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool IsRedirectStatus(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return std::string();
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+// The part of url before the "/" that follows its host.
+wxString SchemeAndHost(const wxString& url)
+{
+    size_t start = 0;
+    const wxString lower = url.Lower();
+    if (lower.StartsWith(wxS("https://")))
+        start = 8;
+    else if (lower.StartsWith(wxS("http://")))
+        start = 7;
+    size_t slash = url.find(wxS('/'), start);
+    return slash == wxString::npos ? url : url.substr(0, slash);
+}
+
+long long EffectiveTimeout(long long own, const std::atomic<long long>& global)
+{
+    return own >= 0 ? own : global.load();
+}
+
+}  // namespace
+
+Http::Http()
+{
+    std::call_once(g_curlInit, [] { g_curlInitResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Http::~Http()
+{
+    Close(true);
+}
+
+wxString Http::UrlEncode(const wxString& text)
+{
+    try {
+        wxString out;
+        out.reserve(text.length() + text.length() / 4);
+        const wxString escaped(kEscapedCharacters);
+        for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+            const wxUniChar c = *it;
+            if (c == wxUniChar(' '))
+                out += wxS('+');
+            else if (escaped.Find(c) != wxNOT_FOUND)
+                out += wxString::Format(wxS("%%%02X"), unsigned(c.GetValue()));
+            else
+                out += c;
+        }
+        return out;
+    } catch (...) {
+        ReportError(false, wxS("Http::UrlEncode crash caught, returning blank."));
+        return wxString();
+    }
+}
+
+void Http::SetDefaultCaFile(const wxString& path)
+{
+    std::lock_guard<std::mutex> guard(g_filesLock);
+    g_caFile = path;
+}
+
+wxString Http::GetDefaultCaFile()
+{
+    std::lock_guard<std::mutex> guard(g_filesLock);
+    return g_caFile;
+}
+
+void Http::SetPingUrl(const wxString& url)
+{
+    std::lock_guard<std::mutex> guard(g_filesLock);
+    g_pingUrl = url;
+}
+
+bool Http::SetError(const wxString& label, bool close, uint32_t code)
+{
+    // Close first: it clears the error, and the caller needs this one.
+    const std::string detail = m_curlError;
+    if (close)
+        Close(true);
+    m_errorcode = code;
+    m_errordesc = label;
+    if (code != 0) {
+        const std::string text = curl_easy_strerror(CURLcode(code));
+        m_errordesc += wxS("\n") + FromUtf8(text.c_str());
+        if (!detail.empty() && detail != text)
+            m_errordesc += wxS("\n") + FromUtf8(detail.c_str());
+    }
+    return false;
+}
+
+bool Http::Connect(const wxString& url, bool ping)
+{
+    if (url.empty())
+        ReportError(false, wxS("Connect() : invalid url="));
+    const bool used = !m_url.empty() || m_open || m_connect || m_request;
+    if (used && !Close(false))
+        return false;
+    m_url = url;
+    m_curlError[0] = '\0';
+
+    if (g_curlInitResult != CURLE_OK)
+        return SetError(wxS("InternetAttemptConnect"), true, g_curlInitResult);
+    {
+        std::lock_guard<std::mutex> guard(m_openLock);
+        m_open = curl_multi_init();
+    }
+    if (!m_open)
+        return SetError(wxS("InternetOpen"), true, CURLE_OUT_OF_MEMORY);
+    if (!CrackUrl(url))
+        return false;
+    if (ping && !Ping())
+        return false;
+    return true;
+}
+
+bool Http::Ping()
+{
+    wxString target;
+    {
+        std::lock_guard<std::mutex> guard(g_filesLock);
+        target = g_pingUrl;
+    }
+    // The server this object talks to, which may be a configured or local
+    // one rather than the default service.
+    if (target.empty())
+        target = SchemeAndHost(m_url) + wxS("/");
+
+    m_request = curl_easy_init();
+    if (!m_request)
+        return SetError(wxS("InternetCheckConnection"), true, CURLE_OUT_OF_MEMORY);
+    const std::string url = ToUtf8(target);
+    curl_easy_setopt(m_request, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(m_request, CURLOPT_CONNECT_ONLY, 1L);
+    if (!PrepareTransfer(false))
+        return SetError(wxS("InternetCheckConnection"), true, CURLE_FAILED_INIT);
+    if (!Drive(&Http::TransferDone, wxS("InternetCheckConnection")))
+        return false;
+    if (m_result != CURLE_OK)
+        return SetError(wxS("InternetCheckConnection"), true, m_result);
+    ReleaseRequest();
+    return true;
+}
+
+bool Http::CrackUrl(const wxString& url)
+{
+    m_connect = curl_url();
+    if (!m_connect)
+        return SetError(wxS("InternetCrackUrl"), true, CURLE_OUT_OF_MEMORY);
+    const std::string bytes = ToUtf8(url);
+    if (curl_url_set(m_connect, CURLUPART_URL, bytes.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return SetError(wxS("InternetCrackUrl"), true, CURLE_URL_MALFORMAT);
+
+    char* scheme = nullptr;
+    curl_url_get(m_connect, CURLUPART_SCHEME, &scheme, 0);
+    const std::string lowerScheme = scheme ? Lower(scheme) : std::string();
+    curl_free(scheme);
+    if (lowerScheme != "http" && lowerScheme != "https")
+        return SetError(wxS("InternetCrackUrl"), true, CURLE_UNSUPPORTED_PROTOCOL);
+
+    curl_url_set(m_connect, CURLUPART_QUERY, nullptr, 0);
+    curl_url_set(m_connect, CURLUPART_FRAGMENT, nullptr, 0);
+    char* path = nullptr;
+    curl_url_get(m_connect, CURLUPART_PATH, &path, 0);
+    m_path = path && *path ? FromUtf8(path) : wxString(wxS("/"));
+    curl_free(path);
+    return true;
+}
+
+void Http::AddPostField(const wxString& name, const wxString& value)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_post[name] = value;
+}
+
+void Http::AddQueryField(const wxString& name, const wxString& value)
+{
+    m_query[name] = value;
+}
+
+void Http::AddHeader(const wxString& name, const wxString& value)
+{
+    m_headers[name] = value;
+}
+
+wxString Http::BuildObjectName()
+{
+    wxString name = m_path;
+    if (!m_query.empty()) {
+        name += name.Find(wxS('?')) == wxNOT_FOUND ? wxS("?") : wxS("&");
+        bool first = true;
+        for (const auto& field : m_query) {
+            if (!first)
+                name += wxS("&");
+            first = false;
+            name += UrlEncode(field.first) + wxS("=") + UrlEncode(field.second);
+        }
+    }
+    m_query.clear();
+    return name;
+}
+
+std::string Http::BuildBody()
+{
+    wxString body;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& field : m_post) {
+            const wxString name = UrlEncode(field.first);
+            const wxString value = UrlEncode(field.second);
+            if (name.empty() && !field.first.empty())
+                continue;
+            if (value.empty() && !field.second.empty())
+                continue;
+            if (!body.empty())
+                body += wxS("&");
+            body += name + wxS("=") + value;
+        }
+        m_post.clear();
+    }
+    std::string bytes = ToUtf8(body);
+    body.assign(body.length(), wxS(' '));
+    return bytes;
+}
+
+bool Http::Request(const wxString& method, const wxString& path)
+{
+    if (!m_open || !m_connect)
+        ReportError(false, wxS("Request() - invalid usage"));
+    const bool post = method == wxS("FORMPOST");
+    if (!post && method != wxS("FORMGET"))
+        ReportError(false, wxS("Request() - invalid method"));
+    if (!m_open || !m_connect)
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_FAILED_INIT);
+
+    if (!path.empty() && path != m_path) {
+        m_path = path;
+        m_url = SchemeAndHost(m_url) + path;
+    }
+    const wxString objectName = BuildObjectName();
+
+    if (m_request)
+        ReleaseRequest();
+
+    CURLU* target = curl_url_dup(m_connect);
+    if (!target)
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
+    const std::string object = ToUtf8(objectName);
+    const size_t question = object.find('?');
+    CURLUcode uc = curl_url_set(target, CURLUPART_PATH, object.substr(0, question).c_str(), 0);
+    if (uc == CURLUE_OK && question != std::string::npos)
+        uc = curl_url_set(target, CURLUPART_QUERY, object.substr(question + 1).c_str(), 0);
+    char* full = nullptr;
+    if (uc == CURLUE_OK)
+        uc = curl_url_get(target, CURLUPART_URL, &full, 0);
+    curl_url_cleanup(target);
+    const std::string requestUrl = full ? full : "";
+    curl_free(full);
+    if (uc != CURLUE_OK)
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_URL_MALFORMAT);
+
+    m_request = curl_easy_init();
+    if (!m_request)
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
+    curl_easy_setopt(m_request, CURLOPT_URL, requestUrl.c_str());
+
+    if (post)
+        m_headers[wxS("Content-Type")] = wxS("application/x-www-form-urlencoded");
+    // No "Expect: 100-continue" round trip; the service answers in one go.
+    m_headers[wxS("Expect")] = wxString();
+    m_headers[wxS("Accept")] = wxS("*/*");
+    m_headers[wxS("Pragma")] = wxS("no-cache");
+    m_headers[wxS("Cache-Control")] = wxS("no-cache");
+    for (const auto& header : m_headers) {
+        const std::string line = ToUtf8(header.first + wxS(":") + (header.second.empty() ? wxS("") : wxS(" ") + header.second));
+        struct curl_slist* extended = curl_slist_append(m_headerList, line.c_str());
+        if (!extended)
+            return SetError(wxS("HttpAddRequestHeaders"), true, CURLE_OUT_OF_MEMORY);
+        m_headerList = extended;
+    }
+    m_headers.clear();
+
+    if (post)
+        m_body = BuildBody();
+    if (!PrepareTransfer(post))
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_FAILED_INIT);
+    return SendLoop();
+}
+
+bool Http::PrepareTransfer(bool post)
+{
+    CURL* h = m_request;
+    bool ok = true;
+    auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+
+    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_curlError));
+    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+    set(curl_easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT));
+    set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)));
+    set(curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+    const wxString caFile = m_caFile.empty() ? GetDefaultCaFile() : m_caFile;
+    if (!caFile.empty())
+        set(curl_easy_setopt(h, CURLOPT_CAINFO, ToUtf8(caFile).c_str()));
+    const long long connectMs = EffectiveTimeout(m_connectTimeoutMs, g_connectTimeoutMs);
+    if (connectMs > 0)
+        set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(std::min<long long>(connectMs, LONG_MAX))));
+    if (m_headerList)
+        set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_headerList));
+    if (post) {
+        set(curl_easy_setopt(h, CURLOPT_POST, 1L));
+        set(curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_body.data()));
+        set(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size())));
+    }
+    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Http::OnHeader));
+    set(curl_easy_setopt(h, CURLOPT_HEADERDATA, this));
+    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Http::OnWrite));
+    set(curl_easy_setopt(h, CURLOPT_WRITEDATA, this));
+    set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Http::OnProgress));
+    set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, this));
+    set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+    if (!ok)
+        return false;
+
+    m_responseHeaders.clear();
+    m_status = 0;
+    m_headersDone = false;
+    m_transferDone = false;
+    m_result = CURLE_OK;
+    m_pending.clear();
+    m_pendingPos = 0;
+    m_lastUp = 0;
+    m_lastDown = 0;
+    m_requestSent = false;
+    m_lastActivityMs = NowMs();
+    m_curlError[0] = '\0';
+    if (curl_multi_add_handle(m_open, h) != CURLM_OK)
+        return false;
+    m_added = true;
+    return true;
+}
+
+bool Http::SendLoop()
+{
+    m_redirect = wxString();
+    if (!Drive(&Http::HeadersDone, wxS("HttpSendRequest")))
+        return false;
+    if (!m_headersDone) {
+        long proxyStatus = 0;
+        curl_easy_getinfo(m_request, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+        if (proxyStatus == 407)
+            return SetError(wxS("Proxy Authentication Failed"), true);
+        if (m_result != CURLE_OK)
+            return SetError(wxS("HttpSendRequest"), true, m_result);
+        curl_easy_getinfo(m_request, CURLINFO_RESPONSE_CODE, &m_status);
+        m_headersDone = true;
+    }
+
+    long status = 0;
+    if (!QueryResultLong(status, -1, HTTP_QUERY_STATUS_CODE))
+        return SetError(wxS("QueryResultLong(HTTP_QUERY_STATUS_CODE)"), true);
+    if (IsRedirectStatus(status) && HandleRedirect(status))
+        return false;
+    if (status == 200)
+        return true;
+    if (status == 401)
+        return SetError(wxS("Server Authentication Failed"), true);
+    if (status == 407)
+        return SetError(wxS("Proxy Authentication Failed"), true);
+    return SetError(wxString::Format(wxS("Received statuscode=%ld"), status), true);
+}
+
+// A relative Location keeps scheme and host, so it can never lead from
+// HTTPS to plain HTTP; absolute ones are not followed at all.
+bool Http::HandleRedirect(long)
+{
+    wxString location;
+    if (!QueryResultString(-1, location) || location.StartsWith(wxS("http"))) {
+        ReportError(false, wxS("Error Handling ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION"));
+        m_errorcode = 0;
+        m_errordesc.clear();
+        return false;
+    }
+    wxString redirect = SchemeAndHost(m_url);
+    if (!location.StartsWith(wxS("/")))
+        redirect += wxS("/");
+    if (location.EndsWith(wxS(";")))
+        location.RemoveLast();
+    m_redirect = redirect + location;
+    return true;
+}
+
+bool Http::HeadersDone() const
+{
+    return m_headersDone || m_transferDone;
+}
+
+bool Http::BufferReady() const
+{
+    return m_pending.size() - m_pendingPos >= m_wanted || m_transferDone;
+}
+
+bool Http::TransferDone() const
+{
+    return m_transferDone;
+}
+
+long long Http::TimeoutForPhase() const
+{
+    if (!m_requestSent && !m_headersDone)
+        return EffectiveTimeout(m_sendTimeoutMs, g_sendTimeoutMs);
+    return EffectiveTimeout(m_receiveTimeoutMs, g_receiveTimeoutMs);
+}
+
+// Runs the transfer on this thread until done() holds, the transfer ends,
+// the phase's time-out passes without progress, or Abort() is called.
+bool Http::Drive(bool (Http::*done)() const, const wxString& label)
+{
+    while (!(this->*done)()) {
+        if (m_aborted.load())
+            return SetError(label, true, CURLE_ABORTED_BY_CALLBACK);
+
+        int running = 0;
+        CURLMcode mc = curl_multi_perform(m_open, &running);
+        if (mc != CURLM_OK)
+            return SetError(label, true, CURLE_FAILED_INIT);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m_open, &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_request) {
+                m_transferDone = true;
+                m_result = msg->data.result;
+            }
+        }
+        if ((this->*done)())
+            break;
+
+        const long long limit = TimeoutForPhase();
+        int waitMs = kMaxPollMs;
+        if (limit > 0) {
+            const long long left = m_lastActivityMs + limit - NowMs();
+            if (left <= 0)
+                return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
+            waitMs = int(std::min<long long>(left, kMaxPollMs));
+        }
+        mc = curl_multi_poll(m_open, nullptr, 0, waitMs, nullptr);
+        if (mc != CURLM_OK)
+            return SetError(label, true, CURLE_FAILED_INIT);
+    }
+    return true;
+}
+
+size_t Http::OnHeader(char* data, size_t size, size_t count, void* self)
+{
+    Http* http = static_cast<Http*>(self);
+    const size_t length = size * count;
+    const std::string line(data, length);
+    http->m_lastActivityMs = NowMs();
+    http->m_requestSent = true;
+
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        http->m_responseHeaders.clear();
+        long status = 0;
+        const size_t blank = line.find(' ');
+        if (blank != std::string::npos)
+            status = std::strtol(line.c_str() + blank + 1, nullptr, 10);
+        http->m_status = status;
+        return length;
+    }
+    if (Trim(line).empty()) {
+        // An interim 1xx answer is followed by the real one.
+        if (http->m_status >= 200)
+            http->m_headersDone = true;
+        return length;
+    }
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos)
+        http->m_responseHeaders.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
+    return length;
+}
+
+size_t Http::OnWrite(char* data, size_t size, size_t count, void* self)
+{
+    Http* http = static_cast<Http*>(self);
+    const size_t length = size * count;
+    if (http->m_pendingPos > 0 && http->m_pendingPos * 2 >= http->m_pending.size()) {
+        http->m_pending.erase(0, http->m_pendingPos);
+        http->m_pendingPos = 0;
+    }
+    http->m_pending.append(data, length);
+    http->m_lastActivityMs = NowMs();
+    return length;
+}
+
+int Http::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    Http* http = static_cast<Http*>(self);
+    if (dlnow != http->m_lastDown || ulnow != http->m_lastUp) {
+        http->m_lastDown = dlnow;
+        http->m_lastUp = ulnow;
+        http->m_lastActivityMs = NowMs();
+    }
+    if (!http->m_requestSent) {
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(http->m_request, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        if (pretransfer > 0 && size_t(ulnow) >= http->m_body.size()) {
+            http->m_requestSent = true;
+            http->m_lastActivityMs = NowMs();
+        }
+    }
+    return http->m_aborted.load() ? 1 : 0;
+}
+
+bool Http::ReadResponse(std::string& buffer, size_t count, size_t& read)
+{
+    read = 0;
+    if (!m_open || !m_connect || !m_request) {
+        ReportError(false, wxS("Request() - invalid usage"));
+        return SetError(wxS("InternetReadFile"), true, CURLE_FAILED_INIT);
+    }
+    if (count == 0) {
+        if (!Drive(&Http::TransferDone, wxS("InternetReadFile")))
+            return false;
+        if (m_result != CURLE_OK)
+            return SetError(wxS("InternetReadFile"), true, m_result);
+        read = m_pending.size() - m_pendingPos;
+        if (buffer.empty() && m_pendingPos == 0)
+            buffer.swap(m_pending);
+        else
+            buffer.append(m_pending, m_pendingPos, read);
+        m_pending.clear();
+        m_pendingPos = 0;
+        return true;
+    }
+
+    m_wanted = count;
+    if (!Drive(&Http::BufferReady, wxS("InternetReadFile")))
+        return false;
+    const size_t available = m_pending.size() - m_pendingPos;
+    if (available == 0 && m_result != CURLE_OK)
+        return SetError(wxS("InternetReadFile"), true, m_result);
+    read = std::min(available, count);
+    buffer.append(m_pending, m_pendingPos, read);
+    m_pendingPos += read;
+    return true;
+}
+
+bool Http::FindHeader(const std::string& lowerName, long index, std::string& value) const
+{
+    long seen = 0;
+    const long wanted = index < 0 ? 0 : index;
+    for (const auto& header : m_responseHeaders) {
+        if (header.first != lowerName)
+            continue;
+        if (seen++ == wanted) {
+            value = header.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+const char* HeaderForLevel(unsigned level)
+{
+    switch (level) {
+    case HTTP_QUERY_CONTENT_TYPE:
+        return "content-type";
+    case HTTP_QUERY_CONTENT_LENGTH:
+        return "content-length";
+    case HTTP_QUERY_LOCATION:
+        return "location";
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+bool Http::QueryResultLong(long& value, long index, unsigned level)
+{
+    value = 0;
+    if (!m_request)
+        ReportError(false, wxS("QueryResultLong usage error"));
+    const wxString label = wxString::Format(wxS("HttpQueryInfo(%u)"), level);
+    if (!m_request || !m_headersDone)
+        return SetError(label);
+    if (level == HTTP_QUERY_STATUS_CODE) {
+        value = m_status;
+        return true;
+    }
+    const char* name = HeaderForLevel(level);
+    std::string text;
+    if (!name || !FindHeader(name, index, text))
+        return SetError(label);
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || parsed > LONG_MAX || parsed < LONG_MIN)
+        return SetError(label + wxS(" could not convert to long"));
+    value = long(parsed);
+    return true;
+}
+
+bool Http::QueryResultString(long index, wxString& text, unsigned level)
+{
+    text.clear();
+    if (!m_request)
+        ReportError(false, wxS("QueryResultString usage error"));
+    const wxString label = wxString::Format(wxS("HttpQueryInfo(%u)"), level);
+    const char* name = HeaderForLevel(level);
+    std::string value;
+    if (!m_request || !m_headersDone || !name || !FindHeader(name, index, value))
+        return SetError(label);
+    text = FromUtf8(value.data(), value.size());
+    return true;
+}
+
+bool Http::SetOption(int handleKind, uint32_t value, unsigned option)
+{
+    const wxString label = wxString::Format(wxS("InternetSetOption() option=%u"), option);
+    const bool global = handleKind == HTTP_OPTION_GLOBAL;
+    if (!global) {
+        const char* const names[] = {"HTTP_OPTION_OPEN", "HTTP_OPTION_CONNECT", "HTTP_OPTION_REQUEST"};
+        const bool open[] = {m_open != nullptr, m_connect != nullptr, m_request != nullptr};
+        if (handleKind < HTTP_OPTION_OPEN || handleKind > HTTP_OPTION_REQUEST) {
+            ReportError(false, wxString::Format(wxS("GetOptionHandle() - invalid type=%d"), handleKind));
+            return SetError(label, false, CURLE_BAD_FUNCTION_ARGUMENT);
+        }
+        if (!open[handleKind - HTTP_OPTION_OPEN]) {
+            ReportError(false, wxString::Format(wxS("GetOptionHandle(%s) - handle not open"),
+                                                names[handleKind - HTTP_OPTION_OPEN]));
+            return SetError(label, false, CURLE_BAD_FUNCTION_ARGUMENT);
+        }
+    }
+
+    const long long ms = value;
+    switch (option) {
+    case HTTP_OPTION_CONNECT_TIMEOUT:
+        (global ? g_connectTimeoutMs.store(ms) : void(m_connectTimeoutMs = ms));
+        return true;
+    case HTTP_OPTION_SEND_TIMEOUT:
+        (global ? g_sendTimeoutMs.store(ms) : void(m_sendTimeoutMs = ms));
+        return true;
+    case HTTP_OPTION_RECEIVE_TIMEOUT:
+        (global ? g_receiveTimeoutMs.store(ms) : void(m_receiveTimeoutMs = ms));
+        return true;
+    case HTTP_OPTION_CONNECTED_STATE:
+        return true;
+    default:
+        return SetError(label, false, CURLE_UNKNOWN_OPTION);
+    }
+}
+
+void Http::ReleaseRequest()
+{
+    if (m_request) {
+        if (m_added && m_open)
+            curl_multi_remove_handle(m_open, m_request);
+        curl_easy_cleanup(m_request);
+        m_request = nullptr;
+    }
+    m_added = false;
+    curl_slist_free_all(m_headerList);
+    m_headerList = nullptr;
+    SecureWipe(m_body);
+    m_pending.clear();
+    m_pendingPos = 0;
+    m_responseHeaders.clear();
+    m_headersDone = false;
+    m_transferDone = false;
+}
+
+bool Http::Close(bool force)
+{
+    if (m_request && m_added && m_open && curl_multi_remove_handle(m_open, m_request) != CURLM_OK && !force)
+        return SetError(wxS("InternetCloseHandle m_request"), true);
+    m_added = false;
+    ReleaseRequest();
+    if (m_connect) {
+        curl_url_cleanup(m_connect);
+        m_connect = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_openLock);
+        if (m_open)
+            curl_multi_cleanup(m_open);
+        m_open = nullptr;
+    }
+    m_errorcode = 0;
+    m_errordesc.clear();
+    m_url.clear();
+    m_path.clear();
+    m_headers.clear();
+    m_query.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_post.clear();
+    }
+    return true;
+}
+
+void Http::Abort()
+{
+    m_aborted.store(true);
+    std::lock_guard<std::mutex> guard(m_openLock);
+    if (m_open)
+        curl_multi_wakeup(m_open);
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Handle kinds for SetOption.
+enum HttpOptionHandle {
+    HTTP_OPTION_GLOBAL = 1,   // process-wide
+    HTTP_OPTION_OPEN = 2,     // m_open
+    HTTP_OPTION_CONNECT = 3,  // m_connect
+    HTTP_OPTION_REQUEST = 4,  // m_request
+};
+
+// Option numbers understood by SetOption (values in milliseconds for the
+// time-outs). A time-out is the longest wait without any progress.
+enum HttpOptionNumber {
+    HTTP_OPTION_CONNECT_TIMEOUT = 2,
+    HTTP_OPTION_SEND_TIMEOUT = 5,     // connecting and sending the request
+    HTTP_OPTION_RECEIVE_TIMEOUT = 6,  // waiting for the answer and its body
+    HTTP_OPTION_CONNECTED_STATE = 50, // accepted for compatibility; no effect
+};
+
+// Info levels for QueryResultLong / QueryResultString.
+enum HttpQueryLevel {
+    HTTP_QUERY_CONTENT_TYPE = 1,
+    HTTP_QUERY_CONTENT_LENGTH = 5,
+    HTTP_QUERY_STATUS_CODE = 19,
+    HTTP_QUERY_LOCATION = 33,
+};
+
+// One synchronous HTTP/HTTPS exchange: connect to a URL, add form fields,
+// send one request, check the status, read the body (whole or in chunks).
+//
+// Every failure is kept as a code (the libcurl result code of the failing
+// step, 0 when the failure is not libcurl's, e.g. a bad status) and a text:
+// the step's label, then a line feed and libcurl's own error text.
+//
+// libcurl never follows redirects here. A 3xx answer whose Location is
+// relative sets GetRedirectUrl (same scheme and host) and Request returns
+// false, so the caller can retry there; any other redirect fails as a bad
+// status. TLS always verifies the certificate chain and the host name
+// (system CA store plus the CA file set below, if any).
+//
+// An object belongs to one thread. The only calls allowed from another
+// thread are Abort() and AddPostField().
+class Http {
+public:
+    Http();
+    virtual ~Http();
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
+    // Escapes the 22 characters " < > % \ ^ [ ] ` + $ , @ : ; / ! # ? = & |
+    // as %XX (upper-case hex), a blank as "+", copies everything else.
+    static wxString UrlEncode(const wxString& text);
+
+    // Prepares an exchange with url (the query part of the URL is dropped;
+    // use AddQueryField). ping: first check that a connection to the URL's
+    // server (or the ping URL below) can be made. A used object is closed
+    // and cleared first.
+    bool Connect(const wxString& url, bool ping);
+
+    void AddPostField(const wxString& name, const wxString& value);
+    void AddQueryField(const wxString& name, const wxString& value);
+    // An extra request header for the next Request.
+    void AddHeader(const wxString& name, const wxString& value);
+
+    // method: "FORMPOST" (form body) or "FORMGET". path, if not empty,
+    // replaces the URL's path. Returns true once a 200 status and the
+    // response headers have arrived; the body is read with ReadResponse.
+    bool Request(const wxString& method, const wxString& path);
+
+    // Appends the body to buffer. count 0: the whole body, read = total
+    // bytes. Otherwise at most count bytes; read = bytes appended, and 0
+    // means the body is complete.
+    bool ReadResponse(std::string& buffer, size_t count, size_t& read);
+
+    // Integer value of a response header or the status (HttpQueryLevel).
+    // index -1: the first occurrence; n >= 0: the (n+1)-th.
+    bool QueryResultLong(long& value, long index, unsigned level);
+    // The Location header (or another level's text).
+    bool QueryResultString(long index, wxString& text, unsigned level = HTTP_QUERY_LOCATION);
+
+    // Sets a 32-bit option (HttpOptionNumber) on the process (GLOBAL) or on
+    // this object (the other kinds, which need the handle open).
+    bool SetOption(int handleKind, uint32_t value, unsigned option);
+
+    // Closes the transfer, connection and session; with force, never fails.
+    // Clears the URL, path, maps and the error.
+    bool Close(bool force);
+
+    // Makes the exchange in progress (or the next one) fail within a
+    // fraction of a second. Safe from any thread, also while Close runs;
+    // stays in force for the rest of this object's life.
+    void Abort();
+    bool IsAborted() const { return m_aborted.load(); }
+
+    wxString GetRedirectUrl() const { return m_redirect; }
+    uint32_t GetErrorCode() const { return m_errorcode; }
+    wxString GetErrorDesc() const { return m_errordesc; }
+
+    // PEM file of roots trusted besides the system store, for private CAs
+    // and tests. The process-wide file applies to every object without its
+    // own.
+    static void SetDefaultCaFile(const wxString& path);
+    static wxString GetDefaultCaFile();
+    void SetCaFile(const wxString& path) { m_caFile = path; }
+
+    // URL whose server Connect's ping checks instead of the URL's own
+    // (empty: the URL's own).
+    static void SetPingUrl(const wxString& url);
+
+    static const char* const USER_AGENT;
+
+private:
+    bool SetError(const wxString& label, bool close = false, uint32_t code = 0);
+    bool Ping();
+    bool CrackUrl(const wxString& url);
+    wxString BuildObjectName();
+    std::string BuildBody();
+    bool PrepareTransfer(bool post);
+    bool SendLoop();
+    bool HandleRedirect(long status);
+    bool Drive(bool (Http::*done)() const, const wxString& label);
+    bool HeadersDone() const;
+    bool BufferReady() const;
+    bool TransferDone() const;
+    long long TimeoutForPhase() const;
+    void ReleaseRequest();
+    void ReleaseSession();
+    bool FindHeader(const std::string& lowerName, long index, std::string& value) const;
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
+
+    wxString m_url;
+    wxString m_redirect;
+    wxString m_path;
+
+    // m_open: the multi handle every wait happens on (Abort wakes it);
+    // m_connect: the parsed URL (scheme, host, port, credentials);
+    // m_request: the transfer.
+    CURLM* m_open = nullptr;
+    CURLU* m_connect = nullptr;
+    CURL* m_request = nullptr;
+
+    uint32_t m_errorcode = 0;
+    wxString m_errordesc;
+    std::map<wxString, wxString> m_headers;
+    std::map<wxString, wxString> m_query;
+    std::map<wxString, wxString> m_post;
+    std::mutex m_lock;  // guards m_post
+
+    // Guards m_open against Abort racing with Close.
+    std::mutex m_openLock;
+    std::atomic<bool> m_aborted{false};
+
+    wxString m_caFile;
+    long long m_sendTimeoutMs = -1;  // -1: use the process-wide value
+    long long m_receiveTimeoutMs = -1;
+    long long m_connectTimeoutMs = -1;
+
+    // State of the transfer in progress.
+    struct curl_slist* m_headerList = nullptr;
+    std::string m_body;
+    char m_curlError[CURL_ERROR_SIZE] = {};
+    std::vector<std::pair<std::string, std::string>> m_responseHeaders;  // lower-case name, value
+    long m_status = 0;
+    bool m_headersDone = false;
+    bool m_transferDone = false;
+    CURLcode m_result = CURLE_OK;
+    bool m_added = false;      // m_request is on m_open
+    bool m_requestSent = false;
+    std::string m_pending;     // body bytes received; those before m_pendingPos are handed out
+    size_t m_pendingPos = 0;
+    size_t m_wanted = 0;       // bytes the current ReadResponse waits for
+    curl_off_t m_lastUp = 0;
+    curl_off_t m_lastDown = 0;
+    long long m_lastActivityMs = 0;
+};
