@@ -35,6 +35,12 @@ void Properties::SetString(const wxString& key, const wxString& value)
     m_strings[key] = value;
 }
 
+void Properties::SetString(const wxString& key, wxString&& value)
+{
+    wxMutexLocker guard(m_lock);
+    m_strings[key].swap(value);
+}
+
 bool Properties::HasString(const wxString& key) const
 {
     wxMutexLocker guard(m_lock);

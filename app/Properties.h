@@ -15,6 +15,9 @@ class Properties {
 public:
     wxString GetString(const wxString& key, const wxString& defaultValue) const;
     void SetString(const wxString& key, const wxString& value);
+    // A temporary value is swapped in rather than copied (wxString has no
+    // move); it matters for values as long as a whole encrypted vault.
+    void SetString(const wxString& key, wxString&& value);
     bool HasString(const wxString& key) const;
 
     int32_t GetLong(const wxString& key) const;

@@ -1,23 +1,38 @@
 #include "cli/CliOptions.h"
 
+#include "app/ServiceUrl.h"
+
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
 const char* const CliOptions::HelpText =
-    "Usage: fobbet-cli export --email EMAIL [--format csv|json] FILE\n"
+    "Usage: fobbet-cli export --email EMAIL [--format csv|json] [--server URL] [--ca-file PEM] FILE\n"
+    "       fobbet-cli fetch --email EMAIL [--format csv|json] [--server URL] [--ca-file PEM]\n"
+    "                        [--save-encrypted FILE]\n"
     "       fobbet-cli --help\n"
     "\n"
-    "Opens a Tessarin encrypted data file and writes the vault it holds to standard output.\n"
+    "export opens a Tessarin encrypted data file, fetch downloads the vault from the Tessarin\n"
+    "service; both write the vault to standard output.\n"
     "\n"
-    "  --email EMAIL    the email of the Tessarin account, as the account stores it\n"
-    "  --format FORMAT  csv (default) or json\n"
-    "  FILE             the data file (.xml, .sxml or an account data file)\n"
-    "  -h, --help       show this text\n"
+    "  --email EMAIL          the email of the Tessarin account, as the account stores it\n"
+    "  --format FORMAT        csv (default) or json\n"
+    "  --server URL           base URL of the service (the service's own domain, or localhost,\n"
+    "                         127.0.0.1 or [::1] with any port); default: the configured one\n"
+    "  --ca-file PEM          extra trusted certificate authorities for HTTPS\n"
+    "  --save-encrypted FILE  fetch only: also write the encrypted copy of the vault to FILE\n"
+    "                         (private to the user), which export opens later without the service\n"
+    "  FILE                   export only: the data file (.xml, .sxml or an account data file)\n"
+    "  -h, --help             show this text\n"
     "\n"
     "Standard input:\n"
     "  line 1  the master password (never give it on the command line)\n"
-    "  line 2  the second factor, only for a file protected with one: the Ozmira Offline\n"
-    "          Password (64 characters) or a YubiKey one-time password (44 characters)\n"
+    "  line 2  the second factor, only when one is asked for: a YubiKey one-time password\n"
+    "          (44 characters), an Ozmira one-time password, the Ozmira Offline Password\n"
+    "          (64 characters) of a protected file, or the four grid values separated by\n"
+    "          single spaces, in the order of the coordinates asked for\n"
+    "  A further demand of the service (a refused second factor) reads the next line.\n"
     "  A line ends at a line feed; a carriage return before it is dropped. When standard\n"
     "  input is a terminal, each line is asked for on stderr and not echoed.\n"
     "\n"
@@ -33,14 +48,15 @@ const char* const CliOptions::HelpText =
     "\n"
     "Exit codes:\n"
     "  0  success\n"
-    "  1  the output could not be written, or another internal failure\n"
+    "  1  the output or the encrypted copy could not be written, or another internal failure\n"
     "  2  usage error, or no master password on standard input\n"
     "  3  the file is missing, unreadable or empty\n"
     "  4  decryption failed: wrong email or password, or a damaged file\n"
     "  5  a second factor is needed but missing or of the wrong shape\n"
     "  6  the decrypted data holds no vault (also a wrong second factor)\n"
-    "  7  the file's one-time password must be verified by the Tessarin service; it cannot\n"
-    "     be opened offline\n";
+    "  7  the service cannot be reached or its answer cannot be used\n"
+    "  8  the service refuses: unknown email, wrong password, restricted address, refused\n"
+    "     second factor, or a multifactor error\n";
 
 namespace {
 
@@ -68,6 +84,17 @@ bool IsHelp(const std::string& arg)
     return arg == "--help" || arg == "-h";
 }
 
+// A text option's value: present, non-empty, UTF-8.
+bool TextValue(const std::string& value, bool missing, const char* option, wxString& out, wxString& error)
+{
+    out = wxString::FromUTF8(value.c_str());
+    if (missing || out.empty()) {
+        error = wxString::FromUTF8(option) + wxS(" needs a value (UTF-8 text)");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CliOptions::Parse(int argc, const char* const* argv, wxString& error)
@@ -78,8 +105,16 @@ bool CliOptions::Parse(int argc, const char* const* argv, wxString& error)
             return true;
         }
     }
-    if (argc < 2 || std::strcmp(argv[1], "export") != 0) {
-        error = argc < 2 ? wxS("no command given") : wxS("unknown command");
+    if (argc < 2) {
+        error = wxS("no command given");
+        return false;
+    }
+    if (std::strcmp(argv[1], "export") == 0) {
+        command = Command::Export;
+    } else if (std::strcmp(argv[1], "fetch") == 0) {
+        command = Command::Fetch;
+    } else {
+        error = wxS("unknown command");
         return false;
     }
 
@@ -105,6 +140,25 @@ bool CliOptions::Parse(int argc, const char* const* argv, wxString& error)
                 return false;
             }
             format = value == "json" ? Format::Json : Format::Csv;
+        } else if (!onlyFiles && TakeValue(arg, "--server", argc, argv, i, value, missing)) {
+            if (!TextValue(value, missing, "--server", server, error))
+                return false;
+            if (!IsAcceptedServiceUrl(server)) {
+                error = wxS("--server must be an http(s) URL of the Tessarin service, or of localhost, "
+                            "127.0.0.1 or [::1]");
+                return false;
+            }
+        } else if (!onlyFiles && TakeValue(arg, "--ca-file", argc, argv, i, value, missing)) {
+            if (!TextValue(value, missing, "--ca-file", caFile, error))
+                return false;
+            // Caught here rather than as a failed connection much later.
+            if (access(value.c_str(), R_OK) != 0) {
+                error = wxS("--ca-file names no readable file");
+                return false;
+            }
+        } else if (!onlyFiles && TakeValue(arg, "--save-encrypted", argc, argv, i, value, missing)) {
+            if (!TextValue(value, missing, "--save-encrypted", saveEncrypted, error))
+                return false;
         } else if (!onlyFiles && arg.compare(0, 10, "--password") == 0) {
             error = wxS("the master password is read from standard input, never from the command line");
             return false;
@@ -123,6 +177,17 @@ bool CliOptions::Parse(int argc, const char* const* argv, wxString& error)
     }
     if (!haveEmail || email.empty()) {
         error = wxS("--email EMAIL is required (UTF-8 text)");
+        return false;
+    }
+    if (command == Command::Fetch) {
+        if (fileCount != 0) {
+            error = wxS("fetch takes no FILE (use --save-encrypted FILE to keep the encrypted copy)");
+            return false;
+        }
+        return true;
+    }
+    if (!saveEncrypted.empty()) {
+        error = wxS("--save-encrypted belongs to fetch");
         return false;
     }
     if (fileCount != 1) {

@@ -1,39 +1,111 @@
 #include "cli/CliUser.h"
 
+#include "cli/ServiceLink.h"
 #include "cli/StdinLines.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "ui/open/LocalDataOpener.h"
 #include "ui/open/OtpChecks.h"
+#include "ui/open/SecretText.h"
+#include "ui/open/ServerFetcher.h"
 #include "vault/VaultParser.h"
 
+#include <wx/tokenzr.h>
 #include <wx/translation.h>
 
+#include <string>
 #include <utility>
 
 namespace {
 
 // A message box's text on one line: its line breaks become spaces.
-wxString OneLine(const wxString& caption, const wxString& text)
+wxString OneLine(const wxString& text)
 {
     wxString joined = text;
     joined.Replace(wxS("\n\n"), wxS(" "));
     joined.Replace(wxS("\n"), wxS(" "));
-    return caption + wxS(": ") + joined;
+    return joined;
 }
 
-wxString MissingFactorLine(SecondFactorKind kind)
+wxString OneLine(const wxString& caption, const wxString& text)
 {
-    if (kind == SecondFactorKind::YubiKey)
+    return caption + wxS(": ") + OneLine(text);
+}
+
+bool CaptionIs(const wxString& caption, const wxString& untranslated)
+{
+    return !caption.empty() && caption == wxGetTranslation(untranslated);
+}
+
+wxString KindName(SecondFactorKind kind)
+{
+    switch (kind) {
+    case SecondFactorKind::Grid:
+        return wxS("a grid");
+    case SecondFactorKind::YubiKey:
+        return wxS("a YubiKey");
+    case SecondFactorKind::Ozmira:
+        break;
+    }
+    return wxS("Ozmira");
+}
+
+wxString MissingFactorLine(SecondFactorKind kind, bool offline)
+{
+    if (offline && kind == SecondFactorKind::Ozmira)
+        return wxS("This data file is protected with Ozmira: give the Ozmira Offline Password "
+                   "on the second line of standard input.");
+    if (offline)
         return wxS("This data file is protected with a YubiKey: give a one-time password of that YubiKey "
                    "on the second line of standard input.");
-    return wxS("This data file is protected with Ozmira: give the Ozmira Offline Password "
-               "on the second line of standard input.");
+    if (kind == SecondFactorKind::Grid)
+        return wxS("The Tessarin service asks for the grid: give the four grid values, separated by single "
+                   "spaces, on the second line of standard input.");
+    return wxS("The Tessarin service asks for ") + KindName(kind) +
+           wxS(" one-time password: give it on the second line of standard input.");
+}
+
+// The coordinates a grid challenge asks for, as the grid dialog labels them:
+// its first four blank-separated pieces, "A0" to "D0" for any missing.
+wxString GridCoordinates(const wxString& challenge)
+{
+    wxString labels[4] = {wxS("A0"), wxS("B0"), wxS("C0"), wxS("D0")};
+    wxStringTokenizer pieces(challenge, wxS(" "), wxTOKEN_STRTOK);
+    for (int i = 0; i < 4 && pieces.HasMoreTokens(); ++i)
+        labels[i] = pieces.GetNextToken();
+    return labels[0] + wxS(" ") + labels[1] + wxS(" ") + labels[2] + wxS(" ") + labels[3];
+}
+
+std::string Prompt(const SecondFactorRequest& request)
+{
+    wxString prompt;
+    switch (request.kind) {
+    case SecondFactorKind::Grid:
+        prompt = wxS("Grid values for ") + GridCoordinates(request.challenge) + wxS(" (separated by spaces): ");
+        break;
+    case SecondFactorKind::YubiKey:
+        prompt = wxS("YubiKey one-time password: ");
+        break;
+    case SecondFactorKind::Ozmira:
+        prompt = request.offline ? wxS("Ozmira Offline Password: ") : wxS("Ozmira one-time password: ");
+        break;
+    }
+    return ToUtf8(prompt);
+}
+
+bool RightShape(const SecondFactorRequest& request, const wxString& text)
+{
+    if (request.kind == SecondFactorKind::YubiKey)
+        return OtpChecks::IsOtpValid(text);
+    if (request.offline)
+        return text.length() == OtpChecks::OzmiraOfflinePasswordLength;
+    return OtpChecks::IsOtpEntered(text);
 }
 
 }  // namespace
 
-CliUser::CliUser(StdinLines& input, const Properties& properties) : m_input(input), m_properties(properties)
+CliUser::CliUser(StdinLines& input, const Properties& properties, ServiceLink& service)
+    : m_input(input), m_properties(properties), m_service(service)
 {
 }
 
@@ -43,31 +115,68 @@ void CliUser::ShowMessage(const wxString& caption, const wxString& text, Message
     m_text = text;
 }
 
+void CliUser::ShowFieldError(OpenField, const wxString& text)
+{
+    m_fieldError = text;
+}
+
+bool CliUser::ReadFactorLine(const SecondFactorRequest& request, wxString& text)
+{
+    std::string line;
+    const bool read = m_input.ReadSecretLine(Prompt(request).c_str(), line) && !line.empty();
+    text = FromUtf8(line.data(), line.size());
+    SecureWipe(line);
+    return read && !text.empty();
+}
+
+// Exactly four values of one character each, as the grid dialog's four
+// one-character cells take them. Anything else leaves the cells empty.
+bool CliUser::FillGrid(const wxString& line, SecondFactorAnswer& answer)
+{
+    wxStringTokenizer pieces(line, wxS(" "), wxTOKEN_RET_EMPTY_ALL);
+    std::array<wxString, 4> cells;
+    size_t count = 0;
+    bool oneCharacterEach = true;
+    while (pieces.HasMoreTokens()) {
+        wxString piece = pieces.GetNextToken();
+        oneCharacterEach = oneCharacterEach && piece.length() == 1;
+        if (count < cells.size())
+            cells[count] = piece;
+        WipeText(piece);
+        ++count;
+    }
+    if (count != cells.size() || !oneCharacterEach) {
+        for (wxString& cell : cells)
+            WipeText(cell);
+        return false;
+    }
+    answer.gridCells = std::move(cells);
+    return true;
+}
+
+// A demand that comes again after a factor was given means the service
+// refused it; it is answered from the next line while there is one.
 SecondFactorAnswer CliUser::AskSecondFactor(const SecondFactorRequest& request)
 {
     SecondFactorAnswer answer;
+    const bool askedBefore = m_factor != Factor::NotAsked;
     m_factorKind = request.kind;
-    // Online factors are checked by the service, which this tool does not
-    // reach: nothing typed here could open the file.
-    if (!request.offline) {
-        m_needsService = true;
-        return answer;
-    }
-    const char* prompt = request.kind == SecondFactorKind::YubiKey ? "YubiKey one-time password: "
-                                                                   : "Ozmira Offline Password: ";
-    std::string line;
-    if (!m_input.ReadSecretLine(prompt, line) || line.empty()) {
-        SecureWipe(line);
-        m_factor = Factor::Missing;
+    m_factorOffline = request.offline;
+
+    wxString text;
+    if (!ReadFactorLine(request, text)) {
+        m_factor = askedBefore ? Factor::Refused : Factor::Missing;
         return answer;
     }
     answer.accepted = true;
-    answer.text = FromUtf8(line.data(), line.size());
-    SecureWipe(line);
-
-    const bool rightShape = request.kind == SecondFactorKind::YubiKey
-                                ? OtpChecks::IsOtpValid(answer.text)
-                                : answer.text.length() == OtpChecks::OzmiraOfflinePasswordLength;
+    bool rightShape = false;
+    if (request.kind == SecondFactorKind::Grid) {
+        rightShape = FillGrid(text, answer);
+        WipeText(text);
+    } else {
+        rightShape = RightShape(request, text);
+        answer.text = std::move(text);
+    }
     m_factor = rightShape ? Factor::Given : Factor::WrongShape;
     return answer;
 }
@@ -79,46 +188,59 @@ void CliUser::HandOverDocument(std::string document)
     SecureWipe(document);
 }
 
-void CliUser::RequestOtpVerification(const wxString&, const std::map<wxString, wxString>&)
+void CliUser::PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields)
 {
-    m_needsService = true;
+    m_serviceAsked = true;
+    if (command != wxS("fobbetgetdata"))
+        m_verificationSent = true;
+    m_service.Post(command, fields);
 }
 
 ExitCode CliUser::Outcome() const
 {
-    if (m_needsService)
-        return ExitNeedsService;
     if (m_documentReceived)
         return m_parsed ? ExitSuccess : ExitDocumentRejected;
+    if (CaptionIs(m_caption, ServerFetcher::ConnectivityFailureCaption))
+        return ExitServiceUnreachable;
+    if (!m_fieldError.empty() || m_factor == Factor::Refused ||
+        CaptionIs(m_caption, ServerFetcher::RestrictedAccessCaption) ||
+        CaptionIs(m_caption, ServerFetcher::MultifactorErrorCaption))
+        return ExitServiceRefused;
     if (m_factor == Factor::Missing || m_factor == Factor::WrongShape)
         return ExitFactorInvalid;
-    // The flow drops what a wrong offline factor decrypts to, without a box.
+    if (m_verificationSent && CaptionIs(m_caption, LocalDataOpener::DecryptionFailedCaption))
+        return ExitServiceRefused;
+    // The flows drop what a wrong factor decrypts to, without a box.
     if (m_factor == Factor::Given && m_caption.empty())
         return ExitDocumentRejected;
-    if (m_caption == wxGetTranslation(LocalDataOpener::OpenFailedCaption))
+    if (CaptionIs(m_caption, LocalDataOpener::OpenFailedCaption))
         return ExitFileUnreadable;
-    if (m_caption == wxGetTranslation(LocalDataOpener::InvalidOzmiraCaption))
+    if (CaptionIs(m_caption, LocalDataOpener::InvalidOzmiraCaption))
         return ExitFactorInvalid;
+    // The service answered something the flow could not use, and said nothing.
+    if (m_serviceAsked && m_caption.empty())
+        return ExitServiceUnreachable;
     return ExitDecryptionFailed;
 }
 
 wxString CliUser::ErrorLine() const
 {
-    switch (Outcome()) {
-    case ExitSuccess:
+    const ExitCode outcome = Outcome();
+    if (outcome == ExitSuccess)
         return wxString();
-    case ExitNeedsService:
-        return wxS("This data file is protected with a one-time password that the Tessarin service must "
-                   "verify; it cannot be opened offline.");
-    case ExitDocumentRejected:
+    if (outcome == ExitDocumentRejected) {
         if (!m_documentReceived)
-            return wxS("The second factor given does not unlock this data file.");
+            return wxS("The second factor given does not unlock this data.");
         return wxS("The decrypted data holds no vault that could be read.");
-    default:
-        break;
     }
+    if (!m_fieldError.empty())
+        return OneLine(m_fieldError);
+    if (m_factor == Factor::Refused)
+        return wxS("The Tessarin service refused the second factor given.");
     if (m_factor == Factor::Missing)
-        return MissingFactorLine(m_factorKind);
+        return MissingFactorLine(m_factorKind, m_factorOffline);
+    if (m_caption.empty() && outcome == ExitServiceUnreachable)
+        return wxS("The Tessarin service gave an answer that could not be used.");
     if (m_caption.empty())
         return OneLine(wxGetTranslation(LocalDataOpener::DecryptionFailedCaption),
                        wxS("The data file could not be opened."));

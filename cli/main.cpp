@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
 #include "cli/ExportCommand.h"
+#include "cli/FetchCommand.h"
 #include "cli/StdinLines.h"
 #include "crypto/Codecs.h"
 
@@ -30,5 +31,7 @@ int main(int argc, char** argv)
         return ExitSuccess;
     }
     StdinLines input(0);
+    if (options.command == CliOptions::Command::Fetch)
+        return FetchCommand::Run(options, input);
     return ExportCommand::Run(options, input);
 }

@@ -5,8 +5,10 @@
 
 #include <wx/strconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,48 @@ wxString FromUtf8(const char* bytes) {
     return FromUtf8(bytes, std::strlen(bytes));
 }
 
+namespace {
+
+// Beyond this, text is converted piecewise into its final string.
+constexpr size_t kLongText = 1 << 20;
+
+// A whole vault document or encrypted copy: the one-step conversion holds a
+// full wide copy besides the result (four bytes a character, twice). Here
+// the result is reserved once and filled from pieces that end on character
+// boundaries. Invalid UTF-8 gives the empty text, as the one-step form does.
+wxString FromLongUtf8(const char* bytes, size_t length) {
+    // One named result on every path, so that it is never copied on return
+    // (wxString has no move constructor).
+    wxString text;
+    static const wxMBConvStrictUTF8 strict;
+    const size_t needed = strict.ToWChar(nullptr, 0, bytes, length);
+    if (needed == wxCONV_FAILED)
+        return text;
+    constexpr size_t kPiece = 64 * 1024;
+    std::vector<wchar_t> wide(kPiece);
+    text.reserve(needed);
+    size_t offset = 0;
+    while (offset < length) {
+        size_t end = std::min(length, offset + kPiece);
+        // Never split a character: back up over continuation bytes.
+        while (end < length && end > offset && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        if (end == offset)
+            end = std::min(length, offset + kPiece);  // not UTF-8: the conversion below fails
+        const size_t count = strict.ToWChar(wide.data(), wide.size(), bytes + offset, end - offset);
+        if (count == wxCONV_FAILED) {
+            text.clear();
+            break;
+        }
+        text.append(wide.data(), count);
+        offset = end;
+    }
+    SecureWipe(wide.data(), wide.size() * sizeof(wchar_t));
+    return text;
+}
+
+}  // namespace
+
 // Short ASCII text, most of a vault, is widened directly: the general
 // conversion costs more than the decryption of a short value.
 wxString FromUtf8(const char* bytes, size_t length) {
@@ -181,5 +225,7 @@ wxString FromUtf8(const char* bytes, size_t length) {
         }
         SecureWipe(wide, i * sizeof(wchar_t));
     }
-    return wxString::FromUTF8(bytes, length);
+    if (length <= kLongText)
+        return wxString::FromUTF8(bytes, length);
+    return FromLongUtf8(bytes, length);
 }

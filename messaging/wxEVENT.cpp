@@ -127,3 +127,18 @@ void wxEVENT::PostToHandler(wxEvtHandler* handler, wxEVENT& message, const wxStr
     if (handler)
         handler->AddPendingEvent(message);
 }
+
+bool wxEVENT::CanReply(const wxString& callbackKey) const
+{
+    return pointers.count(wxS("_caller")) != 0 && longs.count(wxS("_eventid")) != 0 &&
+           strings.count(callbackKey) != 0;
+}
+
+bool wxEVENT::PostReply(const wxString& callbackKey, wxEVENT& reply) const
+{
+    if (!CanReply(callbackKey))
+        return false;
+    reply.SetId(longs.at(wxS("_eventid")));
+    PostToHandler(GetCaller(), reply, strings.at(callbackKey));
+    return true;
+}

@@ -54,6 +54,14 @@ public:
     // caller keeps its own message. Safe from any thread.
     static void PostToHandler(wxEvtHandler* handler, wxEVENT& message, const wxString& command);
 
+    // Answering a request: true when it names "_caller", "_eventid" and the
+    // reply command under callbackKey ("_callbackdone" for the final reply,
+    // "_callbackprogress" for progress).
+    bool CanReply(const wxString& callbackKey) const;
+    // Gives reply the request's "_eventid" and posts it to "_caller" with the
+    // command under callbackKey. False (nothing posted) when CanReply is.
+    bool PostReply(const wxString& callbackKey, wxEVENT& reply) const;
+
     std::map<wxString, wxString> strings;
     std::map<wxString, int32_t> longs;
     std::map<wxString, void*> pointers;

@@ -1,6 +1,7 @@
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
+#include "tests/cli/CliRunner.h"
 #include "tests/support/TempHome.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/export/CsvWriter.h"
@@ -8,19 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-
-extern char** environ;
 
 namespace {
 
@@ -31,19 +19,7 @@ const std::string YubiKeyOtp = "cccccckdvrjfhuevliuvbrrdtlfjcgdltuthkjtnifdh";
 const std::string SameYubiKeyOtp = "cccccckdvrjfgbcnbjfrgkvddldvnkhbtrjfkhlnvcij";
 const std::string OtherYubiKeyOtp = "ccccccjjgbcdhuevliuvbrrdtlfjcgdltuthkjtnifdh";
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using CliRun = CliRunner::Run;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -56,43 +32,13 @@ protected:
 
     std::string WriteFile(const std::string& name, const std::string& bytes) const
     {
-        const std::string path = home.Path() + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return runner.WriteFile(name, bytes);
     }
 
-    // Runs fobbet-cli with the given stdin; stdout and stderr are kept apart.
     CliRun RunCli(const std::vector<std::string>& args, const std::string& input,
                   std::string out = std::string()) const
     {
-        const std::string in = WriteFile("stdin.txt", input);
-        const bool ownOut = out.empty();
-        if (ownOut)
-            out = home.Path() + "/stdout.txt";
-        const std::string err = home.Path() + "/stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv{const_cast<char*>(FOBBET_CLI_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-
-        CliRun run;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, FOBBET_CLI_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return run;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (ownOut)
-            run.out = ReadAll(out);
-        run.err = ReadAll(err);
-        return run;
+        return runner.Cli(args, input, std::move(out));
     }
 
     CliRun Export(const std::string& file, const std::string& input, const std::string& email = Email,
@@ -113,6 +59,7 @@ protected:
 
     static VaultGenerator* generator;
     TempHome home;
+    CliRunner runner{home.Path()};
 };
 
 VaultGenerator* CliTest::generator = nullptr;
@@ -131,8 +78,6 @@ TEST_F(CliTest, ExitCodesAndOneLineErrors)
     };
     const std::string ozmiraFile = envelope("ozmiraoffline", OzmiraPassword);
     const std::string yubiKeyFile = envelope("yubikeyoffline", YubiKeyOtp);
-    const std::string ozmiraOnlineFile = envelope("ozmiraonline", OzmiraPassword);
-    const std::string yubiKeyOnlineFile = envelope("yubikeyonline", OzmiraPassword);
     const std::string pw = Password + "\n";
     const std::string decryptionFailed =
         "Decryption Failed: We could not decrypt the specified file with the credentials you provided. "
@@ -176,8 +121,6 @@ TEST_F(CliTest, ExitCodesAndOneLineErrors)
         {"yubikey 43", {"export", "--email", Email, yubiKeyFile}, pw + YubiKeyOtp.substr(1) + "\n", 5,
          decryptionFailed},
         {"yubikey other key", {"export", "--email", Email, yubiKeyFile}, pw + OtherYubiKeyOtp + "\n", 6, ""},
-        {"ozmira online", {"export", "--email", Email, ozmiraOnlineFile}, pw + "123456\n", 7, ""},
-        {"yubikey online", {"export", "--email", Email, yubiKeyOnlineFile}, pw + YubiKeyOtp + "\n", 7, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -250,40 +193,10 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsNoSuccess)
 TEST_F(CliTest, TerminalInputIsNotEchoed)
 {
     const std::string file = WriteFile("vault.xml", generator->DataFile(VaultForm::Xml));
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl(FOBBET_CLI_PATH, FOBBET_CLI_PATH, "export", "--email", Email.c_str(), file.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Everything the program and the terminal write, until the program ends.
     std::string screen;
-    bool typed = false;
-    char buffer[4096];
-    for (;;) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (poll(&ready, 1, 10000) <= 0) {
-            kill(pid, SIGKILL);
-            ADD_FAILURE() << "no progress; screen so far: " << screen;
-            break;
-        }
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        screen.append(buffer, static_cast<size_t>(n));
-        if (!typed && screen.find("Master password: ") != std::string::npos) {
-            const std::string line = Password + "\n";
-            ASSERT_EQ(write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-            typed = true;
-        }
-    }
-    close(terminal);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(typed);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+    const int exitCode =
+        CliRunner::OnTerminal({"export", "--email", Email, file}, {{"Master password: ", Password}}, screen);
+    EXPECT_EQ(exitCode, 0) << screen;
     EXPECT_NE(screen.find(CsvWriter::Header), std::string::npos) << screen;
     EXPECT_EQ(screen.find(Password), std::string::npos) << screen;
 }
@@ -292,8 +205,9 @@ TEST_F(CliTest, HelpDescribesInputFormatsAndExitCodes)
 {
     const CliRun run = RunCli({"--help"}, "");
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* part : {"export --email EMAIL [--format csv|json] FILE", "Standard input", "line 2", "json",
-                             "Exit codes", "  7  "})
+    for (const char* part : {"export --email EMAIL [--format csv|json] [--server URL] [--ca-file PEM] FILE",
+                             "fetch --email EMAIL", "--save-encrypted FILE", "Standard input", "line 2", "json",
+                             "Exit codes", "  7  ", "  8  "})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 

@@ -15,9 +15,13 @@ public:
         wxString text;
         MessageIcon icon;
     };
-    struct Verification {
+    struct ServerRequest {
         wxString command;
         std::map<wxString, wxString> fields;
+    };
+    struct FieldError {
+        OpenField field;
+        wxString text;
     };
 
     void ShowMessage(const wxString& caption, const wxString& text, MessageIcon icon) override
@@ -36,15 +40,19 @@ public:
     void HandOverDocument(std::string document) override { documents.push_back(std::move(document)); }
     void ShowProgress() override { progressShown = true; }
     void CloseProgress() override { progressShown = false; }
-    void RequestOtpVerification(const wxString& command, const std::map<wxString, wxString>& fields) override
+    void ShowFieldError(OpenField field, const wxString& text) override { fieldErrors.push_back({field, text}); }
+    void RememberCredentials() override { ++credentialsRemembered; }
+    void PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields) override
     {
-        verifications.push_back({command, fields});
+        serverRequests.push_back({command, fields});
     }
 
     std::deque<SecondFactorAnswer> answers;
     std::vector<SecondFactorRequest> requests;
     std::vector<Message> messages;
     std::vector<std::string> documents;
-    std::vector<Verification> verifications;
+    std::vector<ServerRequest> serverRequests;
+    std::vector<FieldError> fieldErrors;
+    int credentialsRemembered = 0;
     bool progressShown = false;
 };

@@ -245,7 +245,7 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
                   kind == "ozmiraoffline" ? SecondFactorKind::Ozmira : SecondFactorKind::YubiKey);
         EXPECT_TRUE(user.requests[0].offline);
         EXPECT_TRUE(user.requests[0].accountName.empty());
-        EXPECT_TRUE(user.verifications.empty());
+        EXPECT_TRUE(user.serverRequests.empty());
 
         const wxString typeAfter = properties.GetString(wxS("encrypteddatatype"), wxS("unset"));
         switch (c.outcome) {
@@ -321,7 +321,7 @@ TEST_F(LocalDataOpenerTest, OnlineEnvelopesAskTheServiceToVerifyTheOneTimePasswo
         if (c.decryptionFailed)
             ExpectOnlyDecryptionFailed();
         if (!c.command) {
-            EXPECT_TRUE(user.verifications.empty());
+            EXPECT_TRUE(user.serverRequests.empty());
             EXPECT_FALSE(properties.HasString(wxS("encryptedonlinedata")));
             continue;
         }
@@ -330,11 +330,11 @@ TEST_F(LocalDataOpenerTest, OnlineEnvelopesAskTheServiceToVerifyTheOneTimePasswo
         const std::string body = envelope.substr(envelope.find("\ndata=") + 6);
         EXPECT_EQ(properties.GetString(wxS("encryptedonlinedata"), wxS("")), wxString::FromUTF8(body.c_str()));
         EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("")), wxString::FromUTF8(c.kind));
-        ASSERT_EQ(user.verifications.size(), 1u);
-        EXPECT_EQ(user.verifications[0].command, wxString::FromUTF8(c.command));
+        ASSERT_EQ(user.serverRequests.size(), 1u);
+        EXPECT_EQ(user.serverRequests[0].command, wxString::FromUTF8(c.command));
         const std::map<wxString, wxString> fields = {{wxS("email"), Email},
                                                      {wxString::FromUTF8(c.otpField), c.answer.text}};
-        EXPECT_EQ(user.verifications[0].fields, fields);
+        EXPECT_EQ(user.serverRequests[0].fields, fields);
     }
 }
 

@@ -220,9 +220,14 @@ void LocalDataOpener::OpenYubiKeyOffline(const std::string& body)
 
 void LocalDataOpener::FinishOffline(const std::string& kind, std::string innerKey, const std::string& body)
 {
+    m_properties.SetString(EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
+    OpenEnvelopeBody(std::move(innerKey), body);
+}
+
+void LocalDataOpener::OpenEnvelopeBody(std::string innerKey, const std::string& body)
+{
     std::string inner = DecryptEnvelope(innerKey, body, false);
     SecureWipe(innerKey);
-    m_properties.SetString(EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
     // A wrong factor decrypts to noise. Behind the declaration that noise can
     // still parse as some XML element, so it is stopped here: nothing is
     // loaded and no box is shown, as for any document without a vault.
@@ -263,5 +268,5 @@ void LocalDataOpener::OpenOnline(const std::string& kind, const std::string& bod
     fields[wxS("email")] = email;
     fields[ozmira ? wxS("ozmiraotp") : wxS("yubikeyotp")] = answer.text;
     WipeText(answer.text);
-    m_user.RequestOtpVerification(ozmira ? wxS("fobbetverifyozmiraotp") : wxS("fobbetverifyyubikeyotp"), fields);
+    m_user.PostServerRequest(ozmira ? wxS("fobbetverifyozmiraotp") : wxS("fobbetverifyyubikeyotp"), fields);
 }

@@ -36,6 +36,11 @@ public:
     void SendXmlToCaller(std::string text);
     void ShowDecryptionFailed();
 
+    // The inner layer of an envelope, under the key the factor gave (from the
+    // user, or "otpsecretkey" from the service). A wrong key ends quietly:
+    // nothing is loaded and no box is shown.
+    void OpenEnvelopeBody(std::string innerKey, const std::string& body);
+
     // The account data files in the data folder, full paths, in listing order.
     static std::vector<wxString> GetLocalAccountFiles();
 

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -23,8 +24,14 @@ struct SecondFactorRequest {
 
 struct SecondFactorAnswer {
     bool accepted = false;  // OK rather than Cancel
+    // The one-time password or offline password.
     wxString text;
+    // Grid only: the four values read off the grid, in the challenge's order.
+    std::array<wxString, 4> gridCells;
 };
+
+// The fields of the open window that can show an error beside them.
+enum class OpenField { Email, Password, DataFile };
 
 // What an open flow needs from the person in front of it. The open window
 // answers with real dialogs, fobbet-cli with standard input and exit codes,
@@ -45,7 +52,18 @@ public:
     virtual void ShowProgress() = 0;
     virtual void CloseProgress() = 0;
 
-    // Ask the service to verify a one-time password ("fobbetverifyozmiraotp"
-    // or "fobbetverifyyubikeyotp"); its answer completes an online envelope.
-    virtual void RequestOtpVerification(const wxString& command, const std::map<wxString, wxString>& fields) = 0;
+    // An error text beside a field of the open window, which turns yellow.
+    virtual void ShowFieldError(OpenField field, const wxString& text) = 0;
+
+    // The service accepted the credentials: remember the email and password
+    // now in the open window's fields, as its remember boxes say, and save
+    // the choices. Only the open window stores anything here.
+    virtual void RememberCredentials() = 0;
+
+    // Send a request to the service through the request pipeline: command
+    // ("fobbetgetdata", "fobbetverifyozmiraotp", "fobbetverifyyubikeyotp")
+    // with its own form fields. The answer, with the command followed by
+    // "ack", goes back to the flow's Events. Without a pipeline nothing is
+    // sent.
+    virtual void PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields) = 0;
 };

@@ -1,0 +1,47 @@
+#include "cli/CliOutput.h"
+
+#include "cli/CliOptions.h"
+#include "cli/StdinLines.h"
+#include "cli/VaultJson.h"
+#include "crypto/Codecs.h"
+#include "crypto/SecureWipe.h"
+#include "platform/FileDescriptor.h"
+#include "ui/export/CsvWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+void CliOutput::PrintError(const wxString& line)
+{
+    const std::string utf8 = ToUtf8(line);
+    std::fprintf(stderr, "%s\n", utf8.c_str());
+}
+
+bool CliOutput::ReadMasterPassword(StdinLines& input, wxString& password)
+{
+    std::string line;
+    const bool read = input.ReadSecretLine("Master password: ", line);
+    password = FromUtf8(line.data(), line.size());
+    SecureWipe(line);
+    if (read && !password.empty())
+        return true;
+    PrintError(wxS("Please enter your Tessarin master password (the first line of standard input, UTF-8)."));
+    return false;
+}
+
+ExitCode CliOutput::WriteVault(const CliOptions& options, const VaultData& vault)
+{
+    std::string output = options.format == CliOptions::Format::Json ? VaultJson::Write(vault) + "\n"
+                                                                    : CsvWriter::Write(vault);
+    const bool written = FileDescriptor::WriteAll(STDOUT_FILENO, output.data(), output.size());
+    const int writeError = errno;
+    SecureWipe(output);
+    if (!written) {
+        PrintError(wxS("fobbet-cli: could not write the output: ") + wxString::FromUTF8(std::strerror(writeError)));
+        return ExitInternal;
+    }
+    return ExitSuccess;
+}

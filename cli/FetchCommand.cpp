@@ -1,0 +1,63 @@
+#include "cli/FetchCommand.h"
+
+#include "app/FileHelpers.h"
+#include "app/Properties.h"
+#include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
+#include "cli/CliUser.h"
+#include "cli/ServiceLink.h"
+#include "crypto/Codecs.h"
+#include "messaging/wxEVENT.h"
+#include "ui/open/LocalDataOpener.h"
+#include "ui/open/SecretText.h"
+#include "ui/open/ServerFetcher.h"
+
+#include <string>
+
+namespace {
+
+// The temporary values of the open are done with once the vault is here.
+void ForgetSecrets(Properties& properties)
+{
+    for (const wxString& key : {ServerFetcher::KeyKey, ServerFetcher::PasswordHashKey, wxString(wxS("keyhextemp"))})
+        properties.SetString(key, wxString());
+}
+
+// "encrypteddata" as the encrypted export writes it: UTF-8, nothing added.
+bool SaveEncryptedCopy(const Properties& properties, const wxString& path)
+{
+    const std::string copy = ToUtf8(properties.GetString(LocalDataOpener::EncryptedDataKey, wxString()));
+    return !copy.empty() && WriteBufferToFile(copy, path);
+}
+
+}  // namespace
+
+ExitCode FetchCommand::Run(const CliOptions& options, StdinLines& input)
+{
+    wxString password;
+    if (!CliOutput::ReadMasterPassword(input, password))
+        return ExitUsage;
+
+    Properties properties;
+    ServiceLink::Configure(properties, options);
+    ServiceLink service(properties);
+    CliUser user(input, properties, service);
+    ServerFetcher fetcher(properties, user);
+    fetcher.StartFetch(options.email, password);
+    WipeText(password);
+    service.RunUntilAnswered([&fetcher](wxEVENT& answer) { fetcher.Events(answer); });
+
+    const ExitCode outcome = user.Outcome();
+    ForgetSecrets(properties);
+    if (outcome != ExitSuccess) {
+        CliOutput::PrintError(user.ErrorLine());
+        return outcome;
+    }
+    // The copy is written before any plaintext leaves the program, so a
+    // failure here prints no vault.
+    if (!options.saveEncrypted.empty() && !SaveEncryptedCopy(properties, options.saveEncrypted)) {
+        CliOutput::PrintError(wxS("fobbet-cli: could not write the encrypted copy to ") + options.saveEncrypted);
+        return ExitInternal;
+    }
+    return CliOutput::WriteVault(options, user.Vault());
+}

@@ -1,0 +1,145 @@
+#include "messaging/ThreadReceive.h"
+
+#include "app/Diagnostics.h"
+#include "app/Properties.h"
+#include "crypto/Codecs.h"
+#include "crypto/SecureWipe.h"
+#include "messaging/XmlData.h"
+#include "messaging/wxEVENT.h"
+#include "vault/XmlErrorPosition.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The same reading as the vault's: entities and line ends decoded, white
+// space inside attribute values kept as it is.
+const unsigned int ResponseParseOptions = pugi::parse_escapes | pugi::parse_eol | pugi::parse_cdata;
+
+const wxString NameKey = wxS("_name");
+const wxString SessionKey = wxS("server_sessionid");
+
+wxString Text(const char* utf8)
+{
+    return FromUtf8(utf8, std::strlen(utf8));
+}
+
+// Swapped into the table rather than assigned: a value may be the whole
+// vault, and assigning would copy it.
+void CopyAttributes(const pugi::xml_node& element, XmlData::AttributeTable& table)
+{
+    for (const pugi::xml_attribute& attribute : element.attributes()) {
+        wxString value = Text(attribute.value());
+        table[Text(attribute.name())].swap(value);
+    }
+}
+
+pugi::xml_node FirstElement(const pugi::xml_document& document)
+{
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element)
+            return node;
+    }
+    return pugi::xml_node();
+}
+
+void ReadChildren(const pugi::xml_node& root, XmlData& data, Properties& properties)
+{
+    const bool rootUsesName = !root.attribute("_name").empty();
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const wxString name = Text(child.name());
+        const bool conflict = rootUsesName || name == NameKey || !child.attribute("_name").empty();
+        ReportError(!conflict, wxS("Conflict, we use _name internally"));
+        XmlData::AttributeTable table;
+        table[NameKey] = name;
+        CopyAttributes(child, table);
+        wxString& session = table[SessionKey];
+        if (!session.empty())
+            properties.SetString(SessionKey, session);
+        data.children.push_back(std::move(table));
+    }
+}
+
+void SendMalformed(const wxEVENT& request, int row, int column, const wxString& description)
+{
+    wxEVENT reply;
+    reply.SetLongParam(wxS("rc"), 2);
+    reply.SetLongParam(wxS("errorcode"), 3);
+    reply.SetStringParam(wxS("errordesc"),
+                         wxString::Format(wxS("XML parse error row=%d col=%d desc=%s"), row, column, description));
+    request.PostReply(wxS("_callbackdone"), reply);
+}
+
+}  // namespace
+
+ThreadReceive::ThreadReceive(Properties& properties) : Threads(wxS("threadreceive")), m_properties(properties)
+{
+}
+
+ThreadReceive::~ThreadReceive()
+{
+    Stop();
+}
+
+bool ThreadReceive::Parse(const std::string& body, XmlData& data, Properties& properties, int& row, int& column,
+                          wxString& description)
+{
+    // The document ends at the first zero byte, as a zero-terminated text would.
+    const size_t length = strnlen(body.data(), body.size());
+    pugi::xml_document document;
+    const pugi::xml_parse_result result =
+        document.load_buffer(body.data(), length, ResponseParseOptions, pugi::encoding_utf8);
+    if (!result) {
+        XmlErrorPosition(body.data(), length, static_cast<size_t>(result.offset), row, column);
+        description = wxString::FromUTF8(result.description());
+        return false;
+    }
+    row = 1;
+    column = 1;
+    description.clear();
+    const pugi::xml_node root = FirstElement(document);
+    if (!root)
+        return true;
+    data.attributes[NameKey] = Text(root.name());
+    CopyAttributes(root, data.attributes);
+    ReadChildren(root, data, properties);
+    return true;
+}
+
+bool ThreadReceive::ProcessMsg(wxEVENT& message)
+{
+    if (message.GetStringParam(wxS("cmd")) == wxS("exit"))
+        return false;
+
+    std::unique_ptr<std::string> body(static_cast<std::string*>(message.TakePointerParam(wxS("__datavector"))));
+    auto data = std::make_unique<XmlData>();
+    int row = 1;
+    int column = 1;
+    wxString description;
+    const bool parsed = Parse(body ? *body : std::string(), *data, m_properties, row, column, description);
+    if (body)
+        SecureWipe(*body);
+    body.reset();
+
+    // A body that breaks off after the root's start tag is not a response,
+    // even though the root already carries "rc".
+    const XmlData::AttributeTable& root = data->attributes;
+    const auto name = root.find(NameKey);
+    const bool wellFormed =
+        parsed && name != root.end() && name->second == wxS("tessarin") && root.count(wxS("rc")) != 0;
+    if (!wellFormed) {
+        SendMalformed(message, row, column, description);
+        return true;
+    }
+    wxEVENT reply;
+    reply.SetLongParam(wxS("rc"), 0);
+    reply.SetXmlData(data.get());
+    if (message.PostReply(wxS("_callbackdone"), reply))
+        data.release();
+    return true;
+}

@@ -1,0 +1,77 @@
+#include "app/Properties.h"
+#include "messaging/DiagnosticsSender.h"
+#include "tests/messaging/PipelineHarness.h"
+#include "tests/support/DiagnosticsFixture.h"
+#include "tools/testservice/TestService.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+class DiagnosticsSenderTest : public DiagnosticsFixture {
+protected:
+    void SetUp() override
+    {
+        DiagnosticsFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(service.Start(error)) << error;
+        properties.SetString(wxS("URLPrefix2"), wxString::FromUTF8(service.BaseUrl().c_str()));
+    }
+
+    TestService service;
+    Properties properties;
+};
+
+}  // namespace
+
+// The send count is process-wide, so the whole life of the sender is one
+// test: the exiting variant runs in a child process first.
+TEST_F(DiagnosticsSenderTest, InfoReportCarriesTheCollectedTextAtMostFiveTimes)
+{
+    ReportWarning(wxS("before the crash"));
+    EXPECT_EXIT(SendMessagesAndExit(properties), ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(service.Requests().size(), 1u);
+    EXPECT_NE(service.Requests()[0].Field("data").find("before the crash"), std::string::npos);
+    service.ClearRequests();
+    Diagnostics::Instance().ClearCollected();
+
+    // A send with nothing collected sends nothing, but counts.
+    EXPECT_FALSE(SendCollectedMessages(properties));
+
+    properties.SetString(wxS("TessarinVersion"), wxS("1.70.1"));
+    ReportError(false, wxS("first & only"));
+    ASSERT_TRUE(SendCollectedMessages(properties));
+    EXPECT_TRUE(Diagnostics::Instance().CollectedMessages().empty());
+    const std::vector<RecordedRequest> received = service.Requests();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target.rfind("/tessarin/api.php?reqid=", 0), 0u);
+    // The entry starts with the seconds since the first report of the process.
+    RecordedRequest::Pairs fields = received[0].fields;
+    ASSERT_EQ(fields.size(), 12u);
+    EXPECT_THAT(fields[2].second, ::testing::MatchesRegex("[0-9]+_TSMSG_error_TSMSG_first & only_TSMSG_"));
+    fields[2].second = "(checked)";
+    const RecordedRequest::Pairs expected = {
+        {"cmd", "info"},
+        {"cookie", "unknown"},
+        {"data", "(checked)"},
+        {"ffversion", "unknown"},
+        {"ieversion", "unknown"},
+        {"numruns", "0"},
+        {"osversion", "unknown"},
+        {"tsappname", "unknown"},
+        {"tscompiledate", "Oct 27 2010"},
+        {"tscompiletime", "17:57:33"},
+        {"tsversion", "1.70.1"},
+        {"username", "unknown"},
+    };
+    EXPECT_EQ(fields, expected);
+
+    for (int send = 3; send <= 5; ++send) {
+        ReportInfo(wxS("more"));
+        EXPECT_TRUE(SendCollectedMessages(properties)) << send;
+    }
+    ReportInfo(wxS("one too many"));
+    EXPECT_FALSE(SendCollectedMessages(properties));
+    EXPECT_EQ(service.Requests().size(), 4u);
+    EXPECT_EQ(Diagnostics::Instance().CollectedMessages().size(), 1u);
+}
