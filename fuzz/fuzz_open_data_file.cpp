@@ -1,5 +1,6 @@
 #include "app/Properties.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/FileDescriptor.h"
 #include "ui/open/LocalDataOpener.h"
 #include "ui/open/OpenUser.h"
 #include "vault/VaultData.h"
@@ -35,23 +36,18 @@ public:
     void HandOverDocument(std::string document) override { documents.push_back(std::move(document)); }
     void ShowProgress() override {}
     void CloseProgress() override {}
-    void RequestOtpVerification(const wxString&, const std::map<wxString, wxString>&) override {}
+    void ShowFieldError(OpenField, const wxString&) override {}
+    void RememberCredentials() override {}
+    void PostServerRequest(const wxString&, const std::map<wxString, wxString>&) override {}
 
     std::vector<std::string> documents;
 };
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file.IsOpen() || !FileDescriptor::WriteAll(file.Get(), data, size))
         abort();
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0)
-            abort();
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
 }
 
 std::string FilePath(bool sxml)
