@@ -16,6 +16,7 @@
 // file to a model, the same work without the service, for time and for
 // memory (in a fresh process of its own).
 
+#include "bench/ChildRun.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
@@ -269,50 +270,7 @@ int LocalChild(size_t sites)
     return 0;
 }
 
-struct Result {
-    std::vector<std::pair<std::string, double>> values;
-    double Get(const std::string& key) const
-    {
-        for (const auto& v : values)
-            if (v.first == key)
-                return v.second;
-        return -1;
-    }
-};
-
-bool RunChild(const char* self, const char* mode, const std::string& argument, Result& result)
-{
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFd[1], STDOUT_FILENO);
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        execl(self, self, mode, argument.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFd[1]);
-    std::string output;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(pipeFd[0], chunk, sizeof chunk)) > 0)
-        output.append(chunk, static_cast<size_t>(n));
-    close(pipeFd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            result.values.emplace_back(line.substr(0, eq), std::atof(line.c_str() + eq + 1));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void Report(size_t sites, const Result& r)
+void Report(size_t sites, const ChildFigures& r)
 {
     const double responseMb = r.Get("response_bytes") / 1e6;
     const double stages = r.Get("exchange_ms") + r.Get("response_parse_ms") + r.Get("document_ms") +
@@ -355,7 +313,7 @@ int Parent(const char* self, const std::vector<size_t>& sizes)
             rc = 1;
             continue;
         }
-        Result r;
+        ChildFigures r;
         if (!RunChild(self, "--child", service.BaseUrl(), r) ||
             !RunChild(self, "--local", std::to_string(sites), r)) {
             std::printf("%zu sites: the fetch failed\n", sites);

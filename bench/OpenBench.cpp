@@ -13,6 +13,7 @@
 // it, which is why the resident figure is the one to hold against the file
 // size.
 
+#include "bench/ChildRun.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
@@ -262,49 +263,6 @@ int Child(const std::string& path)
     return 0;
 }
 
-struct Result {
-    std::vector<std::pair<std::string, double>> values;
-    double Get(const std::string& key) const
-    {
-        for (const auto& v : values)
-            if (v.first == key)
-                return v.second;
-        return -1;
-    }
-};
-
-bool RunChild(const char* self, const std::string& path, Result& result)
-{
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFd[1], STDOUT_FILENO);
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        execl(self, self, "--child", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFd[1]);
-    std::string output;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(pipeFd[0], chunk, sizeof chunk)) > 0)
-        output.append(chunk, static_cast<size_t>(n));
-    close(pipeFd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            result.values.emplace_back(line.substr(0, eq), std::atof(line.c_str() + eq + 1));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // MB/s (10^6 bytes) of the XML parse alone, best of several runs.
 void CompareParsers(const std::string& xml)
 {
@@ -344,8 +302,8 @@ int Parent(const char* self, const std::vector<size_t>& sizes)
             fileSize = file.size();
             xml = generator.Xml();
         }
-        Result r;
-        if (!RunChild(self, path, r)) {
+        ChildFigures r;
+        if (!RunChild(self, "--child", path, r)) {
             std::printf("%zu sites: the open failed\n", sites);
             rc = 1;
             continue;

@@ -1,0 +1,47 @@
+#include "bench/ChildRun.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+double ChildFigures::Get(const std::string& key) const
+{
+    for (const auto& value : values)
+        if (value.first == key)
+            return value.second;
+    return -1;
+}
+
+bool RunChild(const char* program, const char* mode, const std::string& argument, ChildFigures& figures)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFd[1], STDOUT_FILENO);
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        execl(program, program, mode, argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    std::string output;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(pipeFd[0], chunk, sizeof chunk)) > 0)
+        output.append(chunk, static_cast<size_t>(n));
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            figures.values.emplace_back(line.substr(0, eq), std::atof(line.c_str() + eq + 1));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
