@@ -3,6 +3,7 @@
 #include "app/MessageBoxSeam.h"
 #include "tests/support/DiagnosticsFixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TestFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteExecutable(const std::string& path, const std::string& script)
 {

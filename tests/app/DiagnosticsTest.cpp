@@ -2,6 +2,7 @@
 
 #include "platform/XdgPaths.h"
 #include "tests/support/DiagnosticsFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <sys/stat.h>
 
@@ -13,20 +14,6 @@
 #include <thread>
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return static_cast<mode_t>(-1);
-    return info.st_mode & 07777;
-}
 
 struct Prompt {
     std::string caption;
@@ -125,7 +112,7 @@ TEST_F(DiagnosticsTest, DebugLogIsWrittenOnlyWithTheSwitch)
     Diagnostics::Instance().SetDebugLog(false);
     ReportInfo(wxS("after"));
 
-    EXPECT_EQ("errorfirst\nwarningzweite Zeile ü\n", ReadAll(LogPath()));
+    EXPECT_EQ("errorfirst\nwarningzweite Zeile ü\n", ReadBytes(LogPath()));
     EXPECT_EQ(0600u, ModeOf(LogPath()));
     EXPECT_EQ(0700u, ModeOf(XdgPaths::StateFolder().utf8_string()));
     EXPECT_EQ(4u, Collected().size());
@@ -140,7 +127,7 @@ TEST_F(DiagnosticsTest, DebugLogReplacesAnOldLogAndMakesItPrivate)
     Diagnostics::Instance().SetDebugLog(true);
     ReportInfo(wxS("fresh"));
 
-    EXPECT_EQ("infofresh\n", ReadAll(path));
+    EXPECT_EQ("infofresh\n", ReadBytes(path));
     EXPECT_EQ(0600u, ModeOf(path));
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/DiagnosticsFixture.h"
 #include "tests/support/ScopedFileSizeLimit.h"
+#include "tests/support/TestFiles.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,20 +14,6 @@
 #include <iterator>
 
 namespace {
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return static_cast<mode_t>(-1);
-    return info.st_mode & 07777;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> FolderEntries(const std::string& folder)
 {

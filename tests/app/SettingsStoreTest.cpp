@@ -4,6 +4,7 @@
 #include "tests/support/DiagnosticsFixture.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestFiles.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,17 +19,6 @@
 namespace {
 
 using Values = std::vector<std::string>;
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 Values Utf8(const std::vector<wxString>& values)
 {

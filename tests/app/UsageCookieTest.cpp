@@ -4,6 +4,7 @@
 #include "platform/XdgPaths.h"
 #include "tests/support/DiagnosticsFixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TestFiles.h"
 
 #include <sys/stat.h>
 
@@ -14,12 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class UsageCookieTest : public DiagnosticsFixture {
 protected:

@@ -2,6 +2,7 @@
 
 #include "platform/XdgPaths.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,6 @@ const size_t kTagSize = 16;
 std::string KeyPath()
 {
     return XdgPaths::ConfigFolder().utf8_string() + "protection.key";
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string RandomBytes(size_t n)
@@ -141,7 +136,7 @@ TEST_F(DataProtectionTest, BlobOfAnotherKeyOrUserFails)
 {
     std::string blob;
     ASSERT_TRUE(DataProtection::Protect("mine", blob));
-    const std::string key = ReadAll(KeyPath());
+    const std::string key = ReadBytes(KeyPath());
     ASSERT_EQ(32u, key.size());
 
     const std::string header = std::string("FBDP") + '\x01';
@@ -170,13 +165,13 @@ TEST_F(DataProtectionTest, KeyFileIsPrivateAndNeverReplaced)
     ASSERT_EQ(0, stat(KeyPath().c_str(), &first));
     EXPECT_EQ(0600u, first.st_mode & 07777);
     EXPECT_EQ(32, first.st_size);
-    const std::string key = ReadAll(KeyPath());
+    const std::string key = ReadBytes(KeyPath());
 
     ASSERT_TRUE(DataProtection::Protect("b", blob));
     struct stat second {};
     ASSERT_EQ(0, stat(KeyPath().c_str(), &second));
     EXPECT_EQ(first.st_ino, second.st_ino);
-    EXPECT_EQ(key, ReadAll(KeyPath()));
+    EXPECT_EQ(key, ReadBytes(KeyPath()));
 }
 
 TEST_F(DataProtectionTest, KeyFileOfWrongSizeIsAnErrorAndKept)
@@ -189,7 +184,7 @@ TEST_F(DataProtectionTest, KeyFileOfWrongSizeIsAnErrorAndKept)
     EXPECT_FALSE(DataProtection::Protect("b", blob));
     EXPECT_TRUE(blob.empty());
     EXPECT_FALSE(DataProtection::Unprotect(blob, out));
-    EXPECT_EQ("short", ReadAll(KeyPath()));
+    EXPECT_EQ("short", ReadBytes(KeyPath()));
 }
 
 TEST_F(DataProtectionTest, ConcurrentFirstUseAgreesOnOneKey)

@@ -2,6 +2,7 @@
 
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 #include <string>
 
 namespace {
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return static_cast<mode_t>(-1);
-    return info.st_mode & 07777;
-}
 
 class ScopedUmask {
 public:
