@@ -16,7 +16,7 @@
 // file to a model, the same work without the service, for time and for
 // memory (in a fresh process of its own).
 
-#include "bench/ChildRun.h"
+#include "bench/BenchSupport.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
@@ -55,13 +55,6 @@ namespace {
 const char* const EMAIL = "bench@example.com";
 const char* const PASSWORD = "bench master password";
 const int WARM_RUNS = 5;
-
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double MedianOf(int runs, const std::function<void()>& run)
 {

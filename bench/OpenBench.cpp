@@ -13,7 +13,7 @@
 // it, which is why the resident figure is the one to hold against the file
 // size.
 
-#include "bench/ChildRun.h"
+#include "bench/BenchSupport.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
@@ -115,13 +115,6 @@ namespace {
 const char* const EMAIL = "bench@example.com";
 const char* const PASSWORD = "bench master password";
 const int WARM_RUNS = 5;
-
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double Median(std::vector<double> values)
 {

@@ -58,16 +58,7 @@ protected:
         target.OpenLocalData(email, wxString::FromUTF8(key.c_str()), wxString::FromUTF8(path.c_str()));
     }
 
-    std::string SampleXml() const
-    {
-        VaultFixture::Site site;
-        site.name = "Bank";
-        site.group = "Money";
-        site.url = "https://bank.example";
-        site.user = "owner";
-        site.password = "s3cret";
-        return VaultFixture::Xml(key, {site});
-    }
+    std::string SampleXml() const { return VaultFixture::SampleXml(key); }
 
     // The file a second-factor account exports: the vault under an inner
     // key, wrapped in an envelope, under the vault key.

@@ -97,13 +97,7 @@ protected:
     void SetUp() override
     {
         DiagnosticsFixture::SetUp();
-        VaultFixture::Site site;
-        site.name = "Bank";
-        site.group = "Money";
-        site.url = "https://bank.example";
-        site.user = "owner";
-        site.password = "s3cret";
-        xml = VaultFixture::Xml(key, {site});
+        xml = VaultFixture::SampleXml(key);
     }
     void TearDown() override
     {

@@ -27,6 +27,17 @@ std::string RawEncrypt(const std::string& keyhex, const std::string& text)
 
 }  // namespace
 
+VaultFixture::Site VaultFixture::BankSite()
+{
+    Site site;
+    site.name = "Bank";
+    site.group = "Money";
+    site.url = "https://bank.example";
+    site.user = "owner";
+    site.password = "s3cret";
+    return site;
+}
+
 std::string VaultFixture::Xml(const std::string& keyhex, const std::vector<Site>& sites)
 {
     std::string xml = std::string(XML_DECLARATION) + "<response><accounts accts_version=\"42\">";

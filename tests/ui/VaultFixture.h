@@ -19,6 +19,10 @@ public:
     // under keyhex, url in hexadecimal.
     static std::string Xml(const std::string& keyhex, const std::vector<Site>& sites);
 
+    // A one-site vault ("Bank" in "Money", user "owner", password "s3cret").
+    static Site BankSite();
+    static std::string SampleXml(const std::string& keyhex) { return Xml(keyhex, {BankSite()}); }
+
     // The binary account form: "TSAV", the version item, the "ENCU" chunk with
     // the email encrypted under keyhex, then one "ACCT" chunk per site.
     static std::string Binary(const std::string& keyhex, const std::string& email, const std::vector<Site>& sites);

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds since start.
+double Milliseconds(Clock::time_point start);
 
 // Figures a benchmark measures in a fresh process of its own (so that peak
 // memory and cold timings are not coloured by earlier runs): the child prints

@@ -1,10 +1,15 @@
-#include "bench/ChildRun.h"
+#include "bench/BenchSupport.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
+
+double Milliseconds(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double ChildFigures::Get(const std::string& key) const
 {
