@@ -4,7 +4,8 @@
 
 #include <functional>
 
-enum class MessageIcon { Error, Warning, Information };
+// None is a plain box without an icon.
+enum class MessageIcon { Error, Warning, Information, None };
 
 // Plain message boxes with one OK button and no parent window. Lower layers
 // show them through this seam; the GUI installs real boxes, tests install a

@@ -151,7 +151,7 @@ void ShowDecryptFailure(const char* data, size_t n, const char* error) {
     if (shown.empty() && n > 0)
         shown = wxString::From8BitData(data, n);
     MessageBoxSeam::Show(wxGetTranslation(wxS("Tessarin, FAILED TO DECRYPT")),
-                         shown + wxS(":") + wxString::FromUTF8(error), MessageIcon::Error);
+                         shown + wxS(":") + wxString::FromUTF8(error), MessageIcon::None);
 }
 
 // The CBC text form "!" base64(IV) "|" base64(ciphertext). Writes the

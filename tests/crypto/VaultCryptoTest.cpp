@@ -64,7 +64,7 @@ protected:
                                     const std::string& expectedText) {
     std::vector<std::string> boxes;
     MessageBoxSeam::SetHandler([&](const wxString& caption, const wxString& text, MessageIcon icon) {
-        const bool errorBox = caption == wxS("Tessarin, FAILED TO DECRYPT") && icon == MessageIcon::Error;
+        const bool errorBox = caption == wxS("Tessarin, FAILED TO DECRYPT") && icon == MessageIcon::None;
         boxes.push_back((errorBox ? "" : "(wrong caption or icon) ") + text.utf8_string());
     });
     std::vector<std::string> results;
