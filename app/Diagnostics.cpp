@@ -2,6 +2,7 @@
 
 #include "platform/Debugger.h"
 #include "platform/FileDescriptor.h"
+#include "platform/MessageMirror.h"
 #include "platform/XdgPaths.h"
 
 #include <fcntl.h>
@@ -163,6 +164,8 @@ void Diagnostics::Collect(const wxString& type, const wxString& text)
     WriteDebugLogLine(type, text);
     const long seconds = SecondsSinceStart();
     m_collected.push_back(wxString::Format(wxS("%ld"), seconds) + kSeparator + type + kSeparator + text + kSeparator);
+    if (m_mirror)
+        m_mirror->Append(m_collected.back().utf8_string());
 }
 
 long Diagnostics::SecondsSinceStart()
@@ -190,6 +193,8 @@ wxString Diagnostics::TakeCollectedText()
     for (const wxString& entry : m_collected)
         joined += entry;
     m_collected.clear();
+    if (m_mirror)
+        m_mirror->Clear();
     return joined;
 }
 
@@ -197,6 +202,33 @@ void Diagnostics::ClearCollected()
 {
     std::lock_guard<std::recursive_mutex> guard(m_collectLock);
     m_collected.clear();
+    if (m_mirror)
+        m_mirror->Clear();
+}
+
+int Diagnostics::MirrorCollected()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_collectLock);
+    if (m_mirror)
+        return m_mirror->Fd();
+    auto mirror = std::make_unique<MessageMirror>();
+    if (!mirror->Open())
+        return -1;
+    for (const wxString& entry : m_collected)
+        mirror->Append(entry.utf8_string());
+    m_mirror = std::move(mirror);
+    return m_mirror->Fd();
+}
+
+void Diagnostics::AdoptCollectedText(const wxString& joined)
+{
+    if (joined.empty())
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_collectLock);
+    SecondsSinceStart();
+    m_collected.push_back(joined);
+    if (m_mirror)
+        m_mirror->Append(joined.utf8_string());
 }
 
 std::unique_lock<std::recursive_mutex> Diagnostics::LockCollected() const

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,8 @@ void ReportError(bool condition, const wxString& text);
 void ReportWarning(const wxString& text);
 void ReportInfo(const wxString& text);
 void CollectMessage(const wxString& type, const wxString& text);
+
+class MessageMirror;
 
 class Diagnostics {
 public:
@@ -27,6 +30,8 @@ public:
     // "-r" turns this off: no restart after a crash.
     void SetRestart(bool on);
     bool RestartOn() const;
+    // The switch itself, for the crash handler, which may only read atomics.
+    const std::atomic<bool>& RestartSwitch() const { return m_restart; }
 
     // Asked, with a debugger attached, whether to break (true = break).
     using DebugPrompt = std::function<bool(const wxString& caption, const wxString& text)>;
@@ -43,6 +48,14 @@ public:
     // Joins and clears the collected entries (used by the report sender).
     wxString TakeCollectedText();
     void ClearCollected();
+
+    // From now on every collected entry is also kept in a memory file that
+    // the crash handler can hand over as it is. Returns its descriptor (the
+    // same on every call), or -1 when it cannot be made.
+    int MirrorCollected();
+    // Takes over the joined entries of another process (the crashed one) as
+    // one entry, unchanged.
+    void AdoptCollectedText(const wxString& joined);
 
     // Held by the report sender for the whole send; reentrant, so a report
     // made during the send is collected after the list was emptied.
@@ -82,6 +95,7 @@ private:
 
     mutable std::recursive_mutex m_collectLock;
     std::vector<wxString> m_collected;
+    std::unique_ptr<MessageMirror> m_mirror;
     bool m_started = false;
     std::time_t m_startSecond = 0;
 

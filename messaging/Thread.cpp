@@ -4,6 +4,7 @@
 #include "messaging/MessageQueue.h"
 #include "messaging/Threads.h"
 #include "messaging/wxEVENT.h"
+#include "platform/CrashHandler.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void Thread::Stop()
 
 wxThread::ExitCode Thread::Entry()
 {
+    CrashHandler::PrepareThread();
     wxEVENT message(1);
     while (!TestDestroy()) {
         const MessageQueue::Result result = m_queue->Receive(message, ReceiveTimeoutMs);
