@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     AppendLine(Environment("FOBBET_CRASHTEST_LOG"), noRestart ? "start -r" : "start");
 
     if (Environment("FOBBET_CRASHTEST_SEND_FIRST") == "1") {
-        ReportInfo(wxS("crashtest: sent before the fault"));
+        ReportInfo(wxS("crashtest: already sent"));
         SendCollectedMessages(properties);
     }
     if (Environment("FOBBET_CRASHTEST_REMOVE_SELF") == "1")
