@@ -15,6 +15,7 @@ packages=(
   libcpp-httplib-dev
   libtinyxml-dev
   clang libclang-rt-14-dev
+  librsvg2-bin desktop-file-utils appstream dpkg-dev binutils
 )
 
 if [ "$(id -u)" -ne 0 ]; then
