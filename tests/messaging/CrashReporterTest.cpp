@@ -251,4 +251,20 @@ TEST_F(CrashPathTest, FailedRestartGetsItsOwnBox)
     EXPECT_THAT(service.Requests()[0].Field("data"), HasSubstr("crashtest: before the fault"));
 }
 
+// Only the crash handler's own hand-over starts the reporter's work.
+TEST_F(CrashPathTest, MalformedHandOverEndsWithUsageError)
+{
+    const std::vector<std::vector<std::string>> handovers = {
+        {"--fobbet-crash-reporter"},
+        {"--fobbet-crash-reporter", ReportPath(), "x", "restart"},
+        {"--fobbet-crash-reporter", ReportPath(), "-1", "again"},
+    };
+    for (const std::vector<std::string>& arguments : handovers) {
+        const int status = RunAll(program, arguments);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    }
+    EXPECT_EQ(ModeOf(BoxesPath()), static_cast<mode_t>(-1));
+    EXPECT_TRUE(service.Requests().empty());
+}
+
 }  // namespace
