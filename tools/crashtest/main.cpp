@@ -79,7 +79,8 @@ __attribute__((noinline)) void ReadPastEndOfFile()
     (void)*static_cast<volatile char*>(page);
 }
 
-__attribute__((noinline)) void DivideByZero()
+// The undefined-behaviour sanitizer would stop the division itself.
+__attribute__((noinline, no_sanitize_undefined)) void DivideByZero()
 {
 #if defined(__x86_64__) || defined(__i386__)
     volatile int result = g_seven / g_zero;
