@@ -1,10 +1,11 @@
 #include "platform/CrashHandler.h"
 
+#include "platform/ProcessModules.h"
+#include "platform/SignalSafeWriter.h"
+
 #include <cxxabi.h>
-#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
-#include <link.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -39,10 +40,7 @@ const char NoRestartWord[] = "norestart";
 const int CaughtSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 constexpr size_t PathCapacity = 4096;
-constexpr size_t ModulePathCapacity = 1024;
 constexpr int MaxFrames = 64;
-constexpr int MaxModules = 64;
-constexpr size_t MaxBuildId = 64;
 constexpr size_t AltStackSize = 128 * 1024;
 
 struct Prepared {
@@ -54,24 +52,11 @@ struct Prepared {
     int messagesFd = -1;
 };
 
-struct Module {
-    uintptr_t base = 0;       // start of the mapping at file offset 0
-    uintptr_t headerEnd = 0;  // end of that mapping when it is readable
-    uintptr_t bias = 0;       // load address minus link-time address
-    bool elf = false;
-    char path[ModulePathCapacity];
-    unsigned char buildId[MaxBuildId];
-    size_t buildIdSize = 0;
-};
-
 // Static rather than on the signal stack, which has to survive a stack
 // overflow and stay small.
 Prepared g_prepared;
 void* g_frames[MaxFrames];
 int g_frameModule[MaxFrames];
-Module g_modules[MaxModules];
-Module g_candidate;
-int g_moduleCount = 0;
 
 std::atomic<bool> g_installed{false};
 std::atomic<bool> g_crashed{false};
@@ -82,309 +67,6 @@ bool CopyText(const std::string& text, char* out, size_t capacity)
         return false;
     std::memcpy(out, text.c_str(), text.size() + 1);
     return true;
-}
-
-void CopyTruncated(const char* text, char* out, size_t capacity)
-{
-    size_t length = std::strlen(text);
-    if (length >= capacity)
-        length = capacity - 1;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-}
-
-// Buffered writes of text and numbers to a descriptor, without allocating.
-class ReportWriter {
-public:
-    explicit ReportWriter(int fd) : m_fd(fd) {}
-    ~ReportWriter() { Flush(); }
-    ReportWriter(const ReportWriter&) = delete;
-    ReportWriter& operator=(const ReportWriter&) = delete;
-
-    ReportWriter& Text(const char* text)
-    {
-        while (*text)
-            Char(*text++);
-        return *this;
-    }
-
-    ReportWriter& Char(char c)
-    {
-        if (m_used == sizeof m_buffer)
-            Flush();
-        m_buffer[m_used++] = c;
-        return *this;
-    }
-
-    ReportWriter& Decimal(uint64_t value)
-    {
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0)
-            Char(digits[--count]);
-        return *this;
-    }
-
-    ReportWriter& Signed(int64_t value)
-    {
-        if (value < 0)
-            Char('-');
-        return Decimal(value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
-    }
-
-    ReportWriter& Hex(uint64_t value)
-    {
-        Text("0x");
-        bool started = false;
-        for (int shift = 60; shift >= 0; shift -= 4) {
-            const unsigned nibble = static_cast<unsigned>(value >> shift) & 0xf;
-            started = started || nibble != 0 || shift == 0;
-            if (started)
-                Char("0123456789abcdef"[nibble]);
-        }
-        return *this;
-    }
-
-    ReportWriter& HexBytes(const unsigned char* bytes, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i)
-            Char("0123456789abcdef"[bytes[i] >> 4]).Char("0123456789abcdef"[bytes[i] & 0xf]);
-        return *this;
-    }
-
-    void Flush()
-    {
-        size_t done = 0;
-        while (done < m_used) {
-            const ssize_t written = write(m_fd, m_buffer + done, m_used - done);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                break;
-            done += static_cast<size_t>(written);
-        }
-        m_used = 0;
-    }
-
-private:
-    int m_fd;
-    char m_buffer[1024];
-    size_t m_used = 0;
-};
-
-struct Mapping {
-    uintptr_t start = 0;
-    uintptr_t end = 0;
-    uintptr_t offset = 0;
-    bool readable = false;
-    const char* path = "";
-};
-
-// Reads /proc/self/maps line by line into fixed buffers; an overlong line is
-// cut (only its path can be that long).
-class MapsReader {
-public:
-    void Start(int fd)
-    {
-        m_fd = fd;
-        m_position = 0;
-        m_filled = 0;
-    }
-
-    bool Next(Mapping& out)
-    {
-        while (ReadLine()) {
-            if (Parse(out))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    bool ReadLine()
-    {
-        size_t length = 0;
-        bool any = false;
-        for (;;) {
-            if (m_position == m_filled && !Fill())
-                break;
-            const char c = m_buffer[m_position++];
-            any = true;
-            if (c == '\n')
-                break;
-            if (length + 1 < sizeof m_line)
-                m_line[length++] = c;
-        }
-        m_line[length] = '\0';
-        return any;
-    }
-
-    bool Fill()
-    {
-        for (;;) {
-            const ssize_t got = read(m_fd, m_buffer, sizeof m_buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            m_position = 0;
-            m_filled = static_cast<size_t>(got);
-            return true;
-        }
-    }
-
-    static bool ParseHex(const char*& p, uintptr_t& out)
-    {
-        out = 0;
-        const char* begin = p;
-        for (;; ++p) {
-            const char c = *p;
-            unsigned digit;
-            if (c >= '0' && c <= '9')
-                digit = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                digit = static_cast<unsigned>(c - 'a' + 10);
-            else
-                break;
-            out = out * 16 + digit;
-        }
-        return p != begin;
-    }
-
-    static void SkipField(const char*& p)
-    {
-        while (*p && *p != ' ')
-            ++p;
-        while (*p == ' ')
-            ++p;
-    }
-
-    // "start-end perms offset dev inode   path"
-    bool Parse(Mapping& out) const
-    {
-        const char* p = m_line;
-        if (!ParseHex(p, out.start) || *p++ != '-' || !ParseHex(p, out.end) || *p++ != ' ')
-            return false;
-        out.readable = p[0] == 'r';
-        SkipField(p);
-        if (!ParseHex(p, out.offset))
-            return false;
-        SkipField(p);
-        SkipField(p);
-        SkipField(p);
-        out.path = p;
-        return true;
-    }
-
-    int m_fd = -1;
-    char m_buffer[4096];
-    size_t m_position = 0;
-    size_t m_filled = 0;
-    char m_line[PathCapacity + 128];
-};
-
-MapsReader g_maps;
-
-// The build id note and load bias from the module's ELF headers, read from
-// the mapping at file offset 0; anything outside it is left out.
-void ReadElfHeaders(Module& module)
-{
-    const uintptr_t size = module.headerEnd - module.base;
-    if (module.headerEnd <= module.base || size < sizeof(ElfW(Ehdr)))
-        return;
-    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(module.base);
-    const unsigned char nativeClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != nativeClass)
-        return;
-    if (header->e_phentsize != sizeof(ElfW(Phdr)) || header->e_phoff > size ||
-        header->e_phnum > (size - header->e_phoff) / sizeof(ElfW(Phdr)))
-        return;
-    const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(module.base + header->e_phoff);
-    module.elf = true;
-    module.bias = module.base;
-    for (int i = 0; i < header->e_phnum; ++i) {
-        if (segments[i].p_type == PT_LOAD && segments[i].p_offset == 0) {
-            module.bias = module.base - segments[i].p_vaddr;
-            break;
-        }
-    }
-    for (int i = 0; i < header->e_phnum; ++i) {
-        const ElfW(Phdr)& note = segments[i];
-        if (note.p_type != PT_NOTE)
-            continue;
-        const uintptr_t align = note.p_align >= 8 ? 8 : 4;
-        uintptr_t at = module.bias + note.p_vaddr;
-        const uintptr_t end = at + note.p_filesz;
-        if (at < module.base || end > module.headerEnd || end < at)
-            continue;
-        while (end - at >= sizeof(ElfW(Nhdr))) {
-            const auto* entry = reinterpret_cast<const ElfW(Nhdr)*>(at);
-            const uintptr_t name = at + sizeof(ElfW(Nhdr));
-            const uintptr_t desc = name + ((entry->n_namesz + align - 1) & ~(align - 1));
-            const uintptr_t next = desc + ((entry->n_descsz + align - 1) & ~(align - 1));
-            if (desc > end || entry->n_descsz > end - desc || next < at)
-                break;
-            if (entry->n_type == NT_GNU_BUILD_ID && entry->n_namesz == 4 &&
-                std::memcmp(reinterpret_cast<const char*>(name), "GNU", 4) == 0) {
-                module.buildIdSize = std::min<size_t>(entry->n_descsz, MaxBuildId);
-                std::memcpy(module.buildId, reinterpret_cast<const void*>(desc), module.buildIdSize);
-                return;
-            }
-            at = std::min(next, end);
-        }
-    }
-}
-
-int ModuleFor(const Module& candidate)
-{
-    for (int i = 0; i < g_moduleCount; ++i) {
-        if (g_modules[i].base == candidate.base)
-            return i;
-    }
-    if (g_moduleCount == MaxModules)
-        return -1;
-    g_modules[g_moduleCount] = candidate;
-    ReadElfHeaders(g_modules[g_moduleCount]);
-    return g_moduleCount++;
-}
-
-// Names the module of every frame from the mappings of the process. A
-// module's mappings follow the one at file offset 0, which holds its headers.
-void FindModules(int frameCount)
-{
-    g_moduleCount = 0;
-    for (int i = 0; i < frameCount; ++i)
-        g_frameModule[i] = -1;
-    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    g_maps.Start(fd);
-    g_candidate.base = 0;
-    g_candidate.path[0] = '\0';
-    Mapping mapping;
-    while (g_maps.Next(mapping)) {
-        if (mapping.offset == 0 && mapping.path[0] != '\0') {
-            g_candidate.base = mapping.start;
-            g_candidate.headerEnd = mapping.readable ? mapping.end : mapping.start;
-            CopyTruncated(mapping.path, g_candidate.path, sizeof g_candidate.path);
-        }
-        if (mapping.path[0] == '\0' || g_candidate.base == 0)
-            continue;
-        char path[ModulePathCapacity];
-        CopyTruncated(mapping.path, path, sizeof path);
-        if (std::strcmp(path, g_candidate.path) != 0)
-            continue;
-        for (int i = 0; i < frameCount; ++i) {
-            const auto address = reinterpret_cast<uintptr_t>(g_frames[i]);
-            if (g_frameModule[i] < 0 && address >= mapping.start && address < mapping.end)
-                g_frameModule[i] = ModuleFor(g_candidate);
-        }
-    }
-    close(fd);
 }
 
 uintptr_t ContextPc(const void* context)
@@ -436,7 +118,7 @@ int CollectFrames(const void* context, int& first)
     return std::max(count, 0);
 }
 
-void WriteCause(ReportWriter& out, int signal, const siginfo_t* info)
+void WriteCause(SignalSafeWriter& out, int signal, const siginfo_t* info)
 {
     if (signal == 0) {
         out.Text("cause std::terminate\n");
@@ -455,26 +137,25 @@ void WriteCause(ReportWriter& out, int signal, const siginfo_t* info)
         out.Text("address ").Hex(reinterpret_cast<uintptr_t>(info->si_addr)).Char('\n');
 }
 
-void WriteStack(ReportWriter& out, const void* context)
+void WriteStack(SignalSafeWriter& out, const void* context)
 {
     int first = 0;
     const int count = CollectFrames(context, first);
-    FindModules(count);
+    ProcessModules::Locate(g_frames, count, g_frameModule);
     out.Text("stack (the first address is where the program stopped, the others are return addresses; "
              "offsets are link-time addresses within the module)\n");
     for (int i = first; i < count; ++i) {
         const auto address = reinterpret_cast<uintptr_t>(g_frames[i]);
         out.Char('#').Decimal(static_cast<uint64_t>(i - first)).Char(' ').Hex(address);
-        const int index = g_frameModule[i];
-        if (index >= 0) {
-            const Module& module = g_modules[index];
-            out.Char(' ').Text(module.path).Char('+').Hex(address - (module.elf ? module.bias : module.base));
+        if (g_frameModule[i] >= 0) {
+            const ProcessModules::Module& module = ProcessModules::At(g_frameModule[i]);
+            out.Char(' ').Text(module.path).Char('+').Hex(module.Offset(address));
         }
         out.Char('\n');
     }
     out.Text("modules\n");
-    for (int i = 0; i < g_moduleCount; ++i) {
-        const Module& module = g_modules[i];
+    for (int i = 0; i < ProcessModules::Count(); ++i) {
+        const ProcessModules::Module& module = ProcessModules::At(i);
         out.Text(module.path).Text(" base ").Hex(module.base).Text(" buildid ");
         if (module.buildIdSize == 0)
             out.Char('-');
@@ -491,7 +172,7 @@ void WriteReport(int signal, const siginfo_t* info, const void* context)
     if (fd < 0)
         return;
     {
-        ReportWriter out(fd);
+        SignalSafeWriter out(fd);
         out.Text("Fobbet crash report\n");
         out.Text("version ").Text(g_prepared.version).Char('\n');
         WriteCause(out, signal, info);
