@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 
@@ -27,32 +29,40 @@ bool FileMissing(const std::string& path)
     return stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+enum class ReadResult { Complete, Failed, TooLarge };
+
 // Reads until end of file rather than trusting the size seen at open: the
-// file may grow or shrink while it is read.
-bool ReadToEnd(int fd, std::string& out)
+// file may grow or shrink while it is read. Stops as soon as one byte more
+// than maxBytes is in, so an endless source (a device, a pipe) is given up
+// on at the limit.
+ReadResult ReadToEnd(int fd, size_t maxBytes, std::string& out)
 {
-    struct stat info {};
+    const size_t ceiling = maxBytes + 1;
     size_t capacity = kMinimumChunk;
-    if (fstat(fd, &info) == 0 && info.st_size > 0)
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+        if (static_cast<uintmax_t>(info.st_size) > maxBytes)
+            return ReadResult::TooLarge;
         capacity = static_cast<size_t>(info.st_size) + 1;
-    out.resize(capacity);
+    }
+    out.resize(std::min(capacity, ceiling));
     size_t used = 0;
     for (;;) {
+        if (used == ceiling)
+            return ReadResult::TooLarge;
         if (used == out.size())
-            out.resize(out.size() * 2);
+            out.resize(std::min(out.size() * 2, ceiling));
         const ssize_t n = read(fd, &out[used], out.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            out.clear();
-            return false;
-        }
+        if (n < 0)
+            return ReadResult::Failed;
         if (n == 0)
             break;
         used += static_cast<size_t>(n);
     }
     out.resize(used);
-    return true;
+    return ReadResult::Complete;
 }
 
 struct ByteOrderMark {
@@ -85,7 +95,7 @@ wxString DecodeText(const std::string& bytes)
 
 }  // namespace
 
-bool ReadFileToBuffer(const wxString& path, std::string& out)
+bool ReadFileToBuffer(const wxString& path, std::string& out, size_t maxBytes)
 {
     out.clear();
     const std::string bytesPath = path.utf8_string();
@@ -98,7 +108,14 @@ bool ReadFileToBuffer(const wxString& path, std::string& out)
         ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : Could not open file=%s"), path));
         return false;
     }
-    if (!ReadToEnd(file.Get(), out)) {
+    const ReadResult result = ReadToEnd(file.Get(), maxBytes, out);
+    if (result != ReadResult::Complete)
+        std::string().swap(out);  // may be a gigabyte: released at once
+    if (result == ReadResult::TooLarge) {
+        ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : file too large file=%s limit=%zu"), path, maxBytes));
+        return false;
+    }
+    if (result == ReadResult::Failed) {
         ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : Could not read file=%s"), path));
         return false;
     }
@@ -122,6 +139,9 @@ bool GetDataFolder(wxString& folder)
     return true;
 }
 
+// The first way replaces the file atomically through a new file beside it.
+// Where nothing can be created beside it (a folder the user may not write to,
+// holding a file the user may write), the second way writes the file in place.
 bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
 {
     size_t written = 0;
@@ -130,7 +150,7 @@ bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
         return true;
     case AtomicFile::Result::OpenFailed:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to open file path=%s"), path));
-        return false;
+        break;
     case AtomicFile::Result::WriteFailed:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
                                             length, written, path));
@@ -139,7 +159,18 @@ bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to replace file path=%s"), path));
         return false;
     }
-    return false;
+
+    switch (AtomicFile::WriteInPlace(path, bytes, length, written)) {
+    case AtomicFile::Result::Written:
+        return true;
+    case AtomicFile::Result::WriteFailed:
+        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method2 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
+                                            length, written, path));
+        return false;
+    default:
+        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method2 failed to open file path=%s"), path));
+        return false;
+    }
 }
 
 bool WriteBufferToFile(const std::string& bytes, const wxString& path)

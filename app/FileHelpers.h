@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
-// Reads a whole file. False (with a report) for a missing, unreadable or
-// empty file.
-bool ReadFileToBuffer(const wxString& path, std::string& out);
+// The largest file ReadFileToBuffer takes by default: 1 GiB, twenty times the
+// data file of 50,000 sites.
+constexpr size_t MaxReadFileBytes = size_t(1) << 30;
+
+// Reads a whole file; a pipe or device is read to its end. False (with a
+// report) for a missing, unreadable or empty file, and for one larger than
+// maxBytes, of which no more than maxBytes + 1 bytes are read.
+bool ReadFileToBuffer(const wxString& path, std::string& out, size_t maxBytes = MaxReadFileBytes);
 
 // Replaces the file at path with length bytes, created private to the user
 // (0600). The old file stays in place until the new content is safely on

@@ -5,7 +5,6 @@
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "ui/open/LocalDataOpener.h"
-#include "ui/open/OtpChecks.h"
 #include "ui/open/SecretText.h"
 #include "ui/open/ServerFetcher.h"
 #include "vault/VaultParser.h"
@@ -93,15 +92,6 @@ std::string Prompt(const SecondFactorRequest& request)
     return ToUtf8(prompt);
 }
 
-bool RightShape(const SecondFactorRequest& request, const wxString& text)
-{
-    if (request.kind == SecondFactorKind::YubiKey)
-        return OtpChecks::IsOtpValid(text);
-    if (request.offline)
-        return text.length() == OtpChecks::OzmiraOfflinePasswordLength;
-    return OtpChecks::IsOtpEntered(text);
-}
-
 }  // namespace
 
 CliUser::CliUser(StdinLines& input, const Properties& properties, ServiceLink& service)
@@ -130,8 +120,9 @@ bool CliUser::ReadFactorLine(const SecondFactorRequest& request, wxString& text)
 }
 
 // Exactly four values of one character each, as the grid dialog's four
-// one-character cells take them. Anything else leaves the cells empty.
-bool CliUser::FillGrid(const wxString& line, SecondFactorAnswer& answer)
+// one-character cells take them. Anything else leaves the cells empty, which
+// the flow finds incomplete.
+void CliUser::FillGrid(const wxString& line, SecondFactorAnswer& answer)
 {
     wxStringTokenizer pieces(line, wxS(" "), wxTOKEN_RET_EMPTY_ALL);
     std::array<wxString, 4> cells;
@@ -148,10 +139,9 @@ bool CliUser::FillGrid(const wxString& line, SecondFactorAnswer& answer)
     if (count != cells.size() || !oneCharacterEach) {
         for (wxString& cell : cells)
             WipeText(cell);
-        return false;
+        return;
     }
     answer.gridCells = std::move(cells);
-    return true;
 }
 
 // A demand that comes again after a factor was given means the service
@@ -168,16 +158,16 @@ SecondFactorAnswer CliUser::AskSecondFactor(const SecondFactorRequest& request)
         m_factor = askedBefore ? Factor::Refused : Factor::Missing;
         return answer;
     }
+    // The line is passed on as typed: the flow judges its shape, as it does
+    // for the dialogs.
     answer.accepted = true;
-    bool rightShape = false;
     if (request.kind == SecondFactorKind::Grid) {
-        rightShape = FillGrid(text, answer);
+        FillGrid(text, answer);
         WipeText(text);
     } else {
-        rightShape = RightShape(request, text);
         answer.text = std::move(text);
     }
-    m_factor = rightShape ? Factor::Given : Factor::WrongShape;
+    m_factor = Factor::Given;
     return answer;
 }
 
@@ -206,7 +196,7 @@ ExitCode CliUser::Outcome() const
         CaptionIs(m_caption, ServerFetcher::RestrictedAccessCaption) ||
         CaptionIs(m_caption, ServerFetcher::MultifactorErrorCaption))
         return ExitServiceRefused;
-    if (m_factor == Factor::Missing || m_factor == Factor::WrongShape)
+    if (m_factor == Factor::Missing)
         return ExitFactorInvalid;
     if (m_verificationSent && CaptionIs(m_caption, LocalDataOpener::DecryptionFailedCaption))
         return ExitServiceRefused;

@@ -31,10 +31,10 @@ public:
     const VaultData& Vault() const { return m_vault; }
 
 private:
-    enum class Factor { NotAsked, Missing, WrongShape, Given, Refused };
+    enum class Factor { NotAsked, Missing, Given, Refused };
 
     bool ReadFactorLine(const SecondFactorRequest& request, wxString& text);
-    static bool FillGrid(const wxString& line, SecondFactorAnswer& answer);
+    static void FillGrid(const wxString& line, SecondFactorAnswer& answer);
 
     StdinLines& m_input;
     const Properties& m_properties;

@@ -11,6 +11,7 @@
 #include "ui/open/LocalDataOpener.h"
 #include "ui/open/SecretText.h"
 #include "ui/open/ServerFetcher.h"
+#include "vault/DataFile.h"
 
 #include <string>
 
@@ -24,10 +25,17 @@ void ForgetSecrets(Properties& properties)
 }
 
 // "encrypteddata" as the encrypted export writes it: UTF-8, nothing added.
+// A name ending in ".sxml" is read back as protected for the current user,
+// so it is written in that form.
 bool SaveEncryptedCopy(const Properties& properties, const wxString& path)
 {
     const std::string copy = ToUtf8(properties.GetString(LocalDataOpener::EncryptedDataKey, wxString()));
-    return !copy.empty() && WriteBufferToFile(copy, path);
+    if (copy.empty())
+        return false;
+    if (!IsSxmlPath(path))
+        return WriteBufferToFile(copy, path);
+    std::string sxml;
+    return ProtectSxml(copy, sxml) && WriteBufferToFile(sxml, path);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "cli/FetchCommand.h"
 #include "cli/StdinLines.h"
 #include "crypto/Codecs.h"
+#include "platform/CoreDumps.h"
 
 #include <wx/init.h>
 
@@ -12,6 +13,11 @@
 
 int main(int argc, char** argv)
 {
+    // Before any secret is read: a core file would hold the vault in clear.
+    if (!DisableCoreDumps()) {
+        std::fputs("fobbet-cli: could not switch core dumps off\n", stderr);
+        return ExitInternal;
+    }
     // Arguments are converted as UTF-8 by CliOptions, never by the locale.
     wxInitializer initializer;
     if (!initializer.IsOk()) {

@@ -39,10 +39,12 @@ void SyncFolder(const std::string& folder)
         fsync(directory.Get());
 }
 
-// A FIFO without a reader fails at once instead of blocking.
-AtomicFile::Result WriteInPlace(const std::string& path, const void* data, size_t length, size_t& written)
+// Opened with openFlags added to writing; a file created is 0600. A FIFO
+// without a reader fails at once instead of blocking.
+AtomicFile::Result WriteOpened(const std::string& path, int openFlags, const void* data, size_t length,
+                               size_t& written)
 {
-    FileDescriptor file(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | openFlags, 0600));
     if (!file.IsOpen())
         return AtomicFile::Result::OpenFailed;
     const int flags = fcntl(file.Get(), F_GETFL);
@@ -64,7 +66,7 @@ AtomicFile::Result AtomicFile::Write(const wxString& path, const void* data, siz
         return Result::OpenFailed;
     struct stat info {};
     if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return S_ISDIR(info.st_mode) ? Result::OpenFailed : WriteInPlace(target, data, length, written);
+        return S_ISDIR(info.st_mode) ? Result::OpenFailed : WriteOpened(target, 0, data, length, written);
 
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
     const std::string pattern = folder + "/." + name.substr(0, kMaxTemporaryStem) + ".XXXXXX";
@@ -87,4 +89,10 @@ AtomicFile::Result AtomicFile::Write(const wxString& path, const void* data, siz
     }
     SyncFolder(folder);
     return Result::Written;
+}
+
+AtomicFile::Result AtomicFile::WriteInPlace(const wxString& path, const void* data, size_t length, size_t& written)
+{
+    written = 0;
+    return WriteOpened(path.utf8_string(), O_CREAT | O_TRUNC, data, length, written);
 }

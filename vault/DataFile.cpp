@@ -41,6 +41,49 @@ bool IsEnvelope(const std::string& text)
     return false;
 }
 
+const char* const ROOT_START = "<response";
+// What may follow an element's name in its start tag.
+const char* const NAME_ENDS = " \t\r\n/>";
+const char* const XML_BLANKS = " \t\r\n";
+
+// The position just past the first marker at or after from; npos without one.
+size_t After(const std::string& text, size_t from, const char* marker)
+{
+    const size_t at = text.find(marker, from);
+    return at == std::string::npos ? at : at + std::strlen(marker);
+}
+
+// The end of a document type: its internal subset, when it has one, may
+// hold '>' of its own.
+size_t DocumentTypeEnd(const std::string& text, size_t from)
+{
+    const size_t end = text.find_first_of("[>", from);
+    if (end == std::string::npos || text[end] == '>')
+        return After(text, from, ">");
+    return After(text, After(text, end, "]"), ">");
+}
+
+// The position of the first element of text, past the blanks, comments,
+// processing instructions and document type XML allows before it; npos when
+// one of those is not closed.
+size_t SkipProlog(const std::string& text)
+{
+    size_t pos = text.find_first_not_of(XML_BLANKS);
+    while (pos != std::string::npos) {
+        if (text.compare(pos, 4, "<!--") == 0)
+            pos = After(text, pos + 4, "-->");
+        else if (text.compare(pos, 2, "<?") == 0)
+            pos = After(text, pos + 2, "?>");
+        else if (text.compare(pos, 9, "<!DOCTYPE") == 0)
+            pos = DocumentTypeEnd(text, pos + 9);
+        else
+            return pos;
+        if (pos != std::string::npos)
+            pos = text.find_first_not_of(XML_BLANKS, pos);
+    }
+    return pos;
+}
+
 uint32_t BigEndian32(const char* p)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -90,6 +133,15 @@ std::string UnprotectSxml(const std::string& content)
     return result;
 }
 
+bool ProtectSxml(const std::string& layer2, std::string& sxml)
+{
+    std::string blob;
+    if (layer2.find('\0') != std::string::npos || !DataProtection::Protect(layer2, blob))
+        return false;
+    sxml = Base64Encode(blob.data(), blob.size());
+    return true;
+}
+
 std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8,
                                    const std::string& keyhex)
 {
@@ -121,6 +173,17 @@ bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body
 bool IsAcceptableDocument(const std::string& text)
 {
     return StartsWith(text, "<?xml") || StartsWith(text, "<response") || StartsWith(text, "TSB64");
+}
+
+bool IsEnvelopeDocument(const std::string& inner)
+{
+    if (StartsWith(inner, "TSB64"))
+        return true;
+    const size_t root = SkipProlog(inner);
+    if (root == std::string::npos || inner.compare(root, std::strlen(ROOT_START), ROOT_START) != 0)
+        return false;
+    const size_t nameEnd = root + std::strlen(ROOT_START);
+    return nameEnd < inner.size() && std::strchr(NAME_ENDS, inner[nameEnd]) != nullptr;
 }
 
 bool BuildEncryptedCopy(const ServiceDataRow& row, const std::string& xml, const std::string& keyhex,

@@ -14,6 +14,11 @@ bool IsSxmlPath(const wxString& path);
 // failure. Intermediate copies are wiped.
 std::string UnprotectSxml(const std::string& content);
 
+// The content of an ".sxml" file holding layer2 (the encrypted text), which
+// UnprotectSxml gives back for the current user only. False when the per-user
+// key is unavailable, or for text with a zero byte, which the reader would cut.
+bool ProtectSxml(const std::string& layer2, std::string& sxml);
+
 // The outer layer: plain decryption, then the binary account form whose
 // "ENCU" email must equal the email as typed. Empty when neither works.
 std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8,
@@ -25,6 +30,13 @@ bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body
 
 // A document the parser may be given: begins "<?xml", "<response" or "TSB64".
 bool IsAcceptableDocument(const std::string& text);
+
+// What the inner layer of an envelope holds under the right key: a vault
+// document without its leading declaration. Line breaks, blanks, comments,
+// processing instructions and a document type may stand before the root
+// element "response"; binary account data ("TSB64") follows directly. What a
+// wrong key decrypts to fails this.
+bool IsEnvelopeDocument(const std::string& inner);
 
 // The values of the service's "data" row that decide the encrypted copy.
 struct ServiceDataRow {

@@ -2,16 +2,20 @@
 
 #include "tests/support/DiagnosticsFixture.h"
 #include "tests/support/ScopedFileSizeLimit.h"
+#include "tests/support/ScopedNoPermissionOverride.h"
 #include "tests/support/TestFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -89,6 +93,68 @@ TEST_F(FileHelpersTest, FailuresAreReportedAndGiveNothing)
         EXPECT_TRUE(out.empty()) << c.path;
         EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_" + c.report + "_TSMSG_"}, Collected());
     }
+}
+
+// Nothing larger than the limit is taken, and an endless source is given up
+// on as soon as the limit is passed.
+TEST_F(FileHelpersTest, FilesBeyondTheLimitAreRefused)
+{
+    const size_t limit = 16 * 1024;
+    const std::string atLimit = home.Path() + "/at limit";
+    const std::string beyond = home.Path() + "/beyond";
+    WriteBytes(atLimit, std::string(limit, 'a'));
+    WriteBytes(beyond, std::string(limit + 1, 'b'));
+
+    std::string out;
+    EXPECT_TRUE(ReadFileToBuffer(wxString::FromUTF8(atLimit), out, limit));
+    EXPECT_EQ(limit, out.size());
+    for (const std::string& path : {beyond, std::string("/dev/zero")}) {
+        Diagnostics::Instance().ClearCollected();
+        out = "previous";
+        EXPECT_FALSE(ReadFileToBuffer(wxString::FromUTF8(path), out, limit)) << path;
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_ReadFileToBuffer() : file too large file=" + path +
+                                           " limit=16384_TSMSG_"},
+                  Collected());
+    }
+
+    // A 1 GiB + 1 file (sparse: no disk used) against the default limit.
+    const std::string huge = home.Path() + "/huge";
+    FILE* file = std::fopen(huge.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(0, ftruncate(fileno(file), static_cast<off_t>(MaxReadFileBytes) + 1));
+    std::fclose(file);
+    EXPECT_FALSE(ReadFileToBuffer(wxString::FromUTF8(huge), out));
+}
+
+// A pipe has no size up front: it is read to its end within the limit, and
+// beyond the limit reading stops one byte past it, without waiting for the
+// writer to finish.
+TEST_F(FileHelpersTest, PipesAreReadWithinTheLimit)
+{
+    const size_t limit = 16 * 1024;
+    const std::string fifo = home.Path() + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::thread writer([&fifo, limit] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0 && write(fd, std::string(limit, 'p').data(), limit) >= 0)
+            close(fd);
+    });
+    std::string out;
+    EXPECT_TRUE(ReadFileToBuffer(wxString::FromUTF8(fifo), out, limit));
+    writer.join();
+    EXPECT_EQ(std::string(limit, 'p'), out);
+
+    // The write end stays open: only the limit ends this read.
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    const size_t size = 3 * limit;  // fits the pipe's 64 KiB buffer
+    ASSERT_EQ(static_cast<ssize_t>(size), write(ends[1], std::string(size, 'q').data(), size));
+    EXPECT_FALSE(ReadFileToBuffer(wxString::Format(wxS("/proc/self/fd/%d"), ends[0]), out, limit));
+    close(ends[1]);
+    std::string rest(size, '\0');
+    EXPECT_EQ(static_cast<ssize_t>(size - limit - 1), read(ends[0], &rest[0], rest.size()));
+    close(ends[0]);
 }
 
 TEST_F(FileHelpersTest, UnreadableFileIsReportedAsNotOpened)
@@ -170,16 +236,20 @@ TEST_F(FileHelpersTest, FailedWritesAreReportedAndKeepTheOldFile)
         std::string path;
         std::string report;
     };
-    const Case cases[] = {
-        {home.Path() + "/missing folder/x.xml", "WriteBufferToFile() : Method1 failed to open file path=" + home.Path() + "/missing folder/x.xml"},
-        {folder, "WriteBufferToFile() : Method1 failed to open file path=" + folder},
+    // Both ways fail to open these.
+    const std::string cases[] = {
+        home.Path() + "/missing folder/x.xml",
+        folder,
         // Nobody reads the FIFO: fail at once rather than wait.
-        {fifo, "WriteBufferToFile() : Method1 failed to open file path=" + fifo},
+        fifo,
     };
-    for (const Case& c : cases) {
+    for (const std::string& path : cases) {
         Diagnostics::Instance().ClearCollected();
-        EXPECT_FALSE(WriteBufferToFile(std::string("bytes"), wxString::FromUTF8(c.path))) << c.path;
-        EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_" + c.report + "_TSMSG_"}, Collected());
+        EXPECT_FALSE(WriteBufferToFile(std::string("bytes"), wxString::FromUTF8(path))) << path;
+        EXPECT_EQ((std::vector<std::string>{
+                      "_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to open file path=" + path + "_TSMSG_",
+                      "_TSMSG_error_TSMSG_WriteBufferToFile() : Method2 failed to open file path=" + path + "_TSMSG_"}),
+                  Collected());
     }
 
     Diagnostics::Instance().ClearCollected();
@@ -191,15 +261,58 @@ TEST_F(FileHelpersTest, FailedWritesAreReportedAndKeepTheOldFile)
               Collected());
     EXPECT_EQ("old content", ReadBytes(old));
     EXPECT_EQ((std::vector<std::string>{"data.xml", "fifo"}), FolderEntries(folder));
+}
 
-    if (geteuid() != 0) {
-        Diagnostics::Instance().ClearCollected();
-        chmod(folder.c_str(), 0500);
-        EXPECT_FALSE(WriteBufferToFile(std::string("new"), wxString::FromUTF8(old)));
-        chmod(folder.c_str(), 0700);
-        EXPECT_EQ(1u, Collected().size());
-        EXPECT_EQ("old content", ReadBytes(old));
+// A file the user may write in a folder the user may not: nothing can be made
+// beside it for the atomic replace, so it is written in place, as a shell
+// redirect would.
+TEST_F(FileHelpersTest, FileInAReadOnlyFolderIsWrittenInPlace)
+{
+    const std::string folder = home.Path() + "/read-only";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const std::string existing = folder + "/data.xml";
+    const std::string missing = folder + "/new.xml";
+    std::ofstream(existing) << "old, longer content";
+    ASSERT_EQ(0, chmod(existing.c_str(), 0640));
+    ASSERT_EQ(0, chmod(folder.c_str(), 0500));
+    struct FolderModeBack {
+        std::string folder;
+        ~FolderModeBack() { chmod(folder.c_str(), 0700); }
+    } modeBack{folder};
+    // Root passes the folder's mode bits through CAP_DAC_OVERRIDE, so the test
+    // runs without it. Only a process that can still create a file there
+    // (another capability, a file system ignoring modes) cannot show this.
+    ScopedNoPermissionOverride heldByModes;
+    std::string probe = folder + "/probe.XXXXXX";
+    const int probeFile = mkstemp(&probe[0]);
+    if (probeFile >= 0) {
+        close(probeFile);
+        unlink(probe.c_str());
+        GTEST_SKIP() << "this process can create files in a read-only folder";
     }
+
+    EXPECT_TRUE(WriteBufferToFile(std::string("new"), wxString::FromUTF8(existing)));
+    EXPECT_FALSE(WriteBufferToFile(std::string("new"), wxString::FromUTF8(missing)));
+    {
+        ScopedFileSizeLimit limit(1000);
+        EXPECT_FALSE(WriteBufferToFile(std::string(5000, 'x'), wxString::FromUTF8(existing)));
+    }
+    const std::string method1 = "_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to open file path=";
+    EXPECT_EQ((std::vector<std::string>{
+                  method1 + existing + "_TSMSG_",
+                  method1 + missing + "_TSMSG_",
+                  "_TSMSG_error_TSMSG_WriteBufferToFile() : Method2 failed to open file path=" + missing + "_TSMSG_",
+                  method1 + existing + "_TSMSG_",
+                  "_TSMSG_error_TSMSG_WriteBufferToFile() : Method2 failed to write file bytespassed=5000 "
+                  "byteswritten=1000 path=" + existing + "_TSMSG_"}),
+              Collected());
+
+    Diagnostics::Instance().ClearCollected();
+    EXPECT_TRUE(WriteBufferToFile(std::string("new"), wxString::FromUTF8(existing)));
+    EXPECT_EQ(1u, Collected().size());
+    EXPECT_EQ("new", ReadBytes(existing));
+    EXPECT_EQ(0640u, ModeOf(existing));
+    EXPECT_EQ(std::vector<std::string>{"data.xml"}, FolderEntries(folder));
 }
 
 TEST_F(FileHelpersTest, UniqueIdIsTheFirstWordOfTheIdFile)

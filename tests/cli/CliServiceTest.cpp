@@ -2,11 +2,13 @@
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 #include "tools/generator/VaultGenerator.h"
 #include "tools/testservice/TestService.h"
 #include "tools/testservice/TlsMaterial.h"
 #include "ui/export/CsvWriter.h"
+#include "vault/DataFile.h"
 #include "vault/VaultParser.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -56,7 +59,7 @@ protected:
         ServiceAccount account;
         account.email = Email;
         account.passwordHash = ToUtf8(DerivePasswordHash(wxString::FromUTF8(Email.c_str()), Wide(Password)));
-        account.vaultXml = generator->Xml();
+        account.vaultXml = vaultXml.empty() ? generator->Xml() : vaultXml;
         account.factor = factor;
         account.gridChallenge = "A1 B2 C3 D4";
         account.gridResponse = "7,3,9,1,";
@@ -107,6 +110,8 @@ protected:
     }
 
     static VaultGenerator* generator;
+    // The vault document the service sends; the generator's when empty.
+    std::string vaultXml;
     TempHome home;
     CliRunner runner{home.Path()};
     std::unique_ptr<TestService> service;
@@ -140,6 +145,33 @@ TEST_F(CliServiceTest, FetchWritesTheVaultAndAnEncryptedCopyThatExportOpensOffli
     EXPECT_EQ(exported.out, fetched.out);
 }
 
+// A copy whose name ends in ".sxml" is read back as protected for the user
+// who wrote it, so it is written protected.
+TEST_F(CliServiceTest, SxmlCopyOpensForItsOwnUserOnly)
+{
+    Start();
+    const std::string copy = home.Path() + "/copy_tsn.act.sxml";
+
+    const CliRunner::Run fetched = Fetch(Password + "\n", {"--save-encrypted", copy});
+
+    ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
+    const std::string layer2 = Encrypt(generator->KeyHex(), generator->Xml());
+    const std::string written = CliRunner::ReadAll(copy);
+    EXPECT_EQ(written.find(layer2), std::string::npos);
+    EXPECT_EQ(UnprotectSxml(written), layer2);
+    service->Stop();
+
+    const CliRunner::Run exported = runner.Cli({"export", "--email", Email, copy}, Password + "\n");
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, fetched.out);
+
+    const std::string otherUser = home.Path() + "/other-user";
+    ScopedEnv otherConfig("XDG_CONFIG_HOME", otherUser.c_str());
+    ExpectOneLine(runner.Cli({"export", "--email", Email, copy}, Password + "\n"), 4,
+                  "Decryption Failed: We could not decrypt the specified file with the credentials you provided. "
+                  "Please ensure your credentials are correct.\n");
+}
+
 TEST_F(CliServiceTest, SecondFactorIsReadFromTheNextLine)
 {
     const struct {
@@ -155,11 +187,11 @@ TEST_F(CliServiceTest, SecondFactorIsReadFromTheNextLine)
         {"grid missing", "grid", Password + "\n", 5,
          "The Tessarin service asks for the grid: give the four grid values, separated by single spaces, on the "
          "second line of standard input.\n"},
-        {"grid of three values", "grid", Password + "\n7 3 9\n", 5, nullptr},
-        {"grid value too long", "grid", Password + "\n7 3 9 10\n", 5, nullptr},
-        {"grid with a double space", "grid", Password + "\n7  3 9 1\n", 5, nullptr},
+        {"grid of three values", "grid", Password + "\n7 3 9\n", 4, nullptr},
+        {"grid value too long", "grid", Password + "\n7 3 9 10\n", 4, nullptr},
+        {"grid with a double space", "grid", Password + "\n7  3 9 1\n", 4, nullptr},
         {"yubikey", "yubikey", Password + "\n" + SameYubiKeyOtp + "\n", 0, nullptr},
-        {"yubikey too short", "yubikey", Password + "\n" + YubiKeyOtp.substr(2) + "\n", 5, nullptr},
+        {"yubikey too short", "yubikey", Password + "\n" + YubiKeyOtp.substr(2) + "\n", 4, nullptr},
         {"ozmira", "ozmira", Password + "\n" + OzmiraOtp + "\n", 0, nullptr},
         {"ozmira refused", "ozmira", Password + "\n000000\n", 8, nullptr},
     };
@@ -273,21 +305,34 @@ TEST_F(CliServiceTest, EncryptedCopiesOfSecondFactorAccountsOpenWithExport)
         std::string factorLine;
         bool online;
         int exitCode;
+        // What the service's document has between its declaration and its root.
+        std::string prolog;
     } cases[] = {
         {"yubikey offline",
          {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "1"}, {"yubikeypasswordhash", YubikeyOfflineKey(YubiKeyOtp.substr(0, 12))}},
-         SameYubiKeyOtp, false, 0},
+         SameYubiKeyOtp, false, 0, ""},
         {"ozmira offline", {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "1"}, {"ozmirapassword", OzmiraPassword}},
-         OzmiraPassword, false, 0},
+         OzmiraPassword, false, 0, ""},
         {"yubikey online", {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}},
-         YubiKeyOtp, true, 0},
+         YubiKeyOtp, true, 0, ""},
         {"ozmira online", {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}},
-         OzmiraOtp, true, 0},
+         OzmiraOtp, true, 0, ""},
         {"ozmira online, refused", {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}},
-         "999999", true, 8},
+         "999999", true, 8, ""},
+        {"ozmira offline, line break before the root",
+         {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "1"}, {"ozmirapassword", OzmiraPassword}}, OzmiraPassword,
+         false, 0, "\n"},
+        {"yubikey offline, CRLF before the root",
+         {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "1"}, {"yubikeypasswordhash", YubikeyOfflineKey(YubiKeyOtp.substr(0, 12))}},
+         SameYubiKeyOtp, false, 0, "\r\n"},
+        {"yubikey online, comment before the root",
+         {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}}, YubiKeyOtp, true, 0,
+         "\n<!-- vault -->\n"},
     };
+    const size_t declaration = std::strlen(XML_DECLARATION);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        vaultXml = c.prolog.empty() ? std::string() : std::string(generator->Xml()).insert(declaration, c.prolog);
         Start("", c.row);
         const std::string copy = home.Path() + "/copy.xml";
         const CliRunner::Run fetched = Fetch(Password + "\n", {"--save-encrypted", copy});

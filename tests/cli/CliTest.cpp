@@ -10,6 +10,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 namespace {
 
 const std::string Email = "cli.user@fobbet.example";
@@ -72,6 +85,9 @@ TEST_F(CliTest, ExitCodesAndOneLineErrors)
     ASSERT_TRUE(VaultGenerator::ProtectedDataFile(generator->DataFile(VaultForm::Xml), sxml));
     const std::string sxmlFile = WriteFile("vault_tsn.act.sxml", sxml);
     const std::string emptyFile = WriteFile("empty.xml", "");
+    // 1 GiB and one byte, sparse: it takes no room on disk.
+    const std::string hugeFile = WriteFile("huge.xml", "");
+    ASSERT_EQ(0, truncate(hugeFile.c_str(), (off_t(1) << 30) + 1));
     const std::string noVaultFile = WriteFile("novault.xml", Encrypt(generator->KeyHex(), "TSB64ZXJyb3I="));
     auto envelope = [&](const std::string& kind, const std::string& factor) {
         return WriteFile(kind + ".xml", generator->EnvelopeDataFile(VaultForm::Xml, kind, factor));
@@ -102,6 +118,8 @@ TEST_F(CliTest, ExitCodesAndOneLineErrors)
         {"missing file", {"export", "--email", Email, xmlFile + ".gone"}, pw, 3,
          "Failed to open file: We could not open the specified file. Please check that the file exists.\n"},
         {"empty file", {"export", "--email", Email, emptyFile}, pw, 3, ""},
+        {"file over 1 GiB", {"export", "--email", Email, hugeFile}, pw, 3,
+         "Failed to open file: We could not open the specified file. Please check that the file exists.\n"},
         {"wrong password", {"export", "--email", Email, xmlFile}, "Pass word\n", 4, decryptionFailed},
         {"binary, email as stored", {"export", "--email", Email, binaryFile}, pw, 0, ""},
         {"binary, other capitals", {"export", "--email", "Cli.User@fobbet.example", binaryFile}, pw, 4,
@@ -109,7 +127,9 @@ TEST_F(CliTest, ExitCodesAndOneLineErrors)
         {"sxml", {"export", "--email", Email, sxmlFile}, pw, 0, ""},
         {"ozmira right", {"export", "--email", Email, ozmiraFile}, pw + OzmiraPassword + "\n", 0, ""},
         {"ozmira missing", {"export", "--email", Email, ozmiraFile}, pw, 5, ""},
-        {"ozmira too short", {"export", "--email", Email, ozmiraFile}, pw + "123456\n", 5, decryptionFailed},
+        {"ozmira one-time password", {"export", "--email", Email, ozmiraFile}, pw + "123456\n", 4, decryptionFailed},
+        {"ozmira 63 characters", {"export", "--email", Email, ozmiraFile}, pw + OzmiraPassword.substr(1) + "\n", 4,
+         decryptionFailed},
         {"ozmira too long", {"export", "--email", Email, ozmiraFile}, pw + OzmiraPassword + "0\n", 5,
          "Invalid Ozmira Offline Password: The Ozmira Offline Password you provided is invalid. When using "
          "Ozmira, ensure that you press the 'Copy Offline Password' button and not the 'Generate One Time "
@@ -118,7 +138,7 @@ TEST_F(CliTest, ExitCodesAndOneLineErrors)
         {"ozmira wrong", {"export", "--email", Email, ozmiraFile}, pw + std::string(64, 'b') + "\n", 6, ""},
         {"yubikey same key", {"export", "--email", Email, yubiKeyFile}, pw + SameYubiKeyOtp + "\r\n", 0, ""},
         {"yubikey missing", {"export", "--email", Email, yubiKeyFile}, pw, 5, ""},
-        {"yubikey 43", {"export", "--email", Email, yubiKeyFile}, pw + YubiKeyOtp.substr(1) + "\n", 5,
+        {"yubikey 43", {"export", "--email", Email, yubiKeyFile}, pw + YubiKeyOtp.substr(1) + "\n", 4,
          decryptionFailed},
         {"yubikey other key", {"export", "--email", Email, yubiKeyFile}, pw + OtherYubiKeyOtp + "\n", 6, ""},
     };
@@ -199,6 +219,73 @@ TEST_F(CliTest, TerminalInputIsNotEchoed)
     EXPECT_EQ(exitCode, 0) << screen;
     EXPECT_NE(screen.find(CsvWriter::Header), std::string::npos) << screen;
     EXPECT_EQ(screen.find(Password), std::string::npos) << screen;
+}
+
+// The data file may come through a pipe, which has no size up front.
+TEST_F(CliTest, DataFileIsReadFromAPipe)
+{
+    const std::string fifo = home.Path() + "/vault.fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string content = generator->DataFile(VaultForm::Xml);
+    std::thread writer([&fifo, &content] { std::ofstream(fifo, std::ios::binary) << content; });
+    const CliRun run = Export(fifo, Password + "\n");
+    writer.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, CsvWriter::Write(ExpectedVault(VaultForm::Xml)));
+}
+
+// Seen while it waits for the master password, before it holds any secret:
+// the core file limit is zero, and the process is not dumpable, which makes
+// its /proc files root's.
+TEST_F(CliTest, CoreDumpsAreOffFromTheStart)
+{
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // As much of a core as this process may allow, so that only the
+        // program itself can bring the limit to zero.
+        rlimit limit{};
+        getrlimit(RLIMIT_CORE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+        execl(FOBBET_CLI_PATH, FOBBET_CLI_PATH, "export", "--email", Email.c_str(), "vault.xml",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string screen;
+    char buffer[256];
+    while (screen.find("Master password: ") == std::string::npos) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 15000) <= 0)
+            break;
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        screen.append(buffer, static_cast<size_t>(n));
+    }
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string limits = CliRunner::ReadAll(proc + "/limits");
+    struct stat info {};
+    const int statResult = stat((proc + "/status").c_str(), &info);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(terminal);
+
+    ASSERT_NE(screen.find("Master password: "), std::string::npos) << screen;
+    const size_t line = limits.find("Max core file size");
+    ASSERT_NE(line, std::string::npos) << limits;
+    std::istringstream fields(limits.substr(line + std::strlen("Max core file size")));
+    std::string soft;
+    std::string hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0");
+    EXPECT_EQ(hard, "0");
+    ASSERT_EQ(statResult, 0);
+    // Root owns those files anyway; for anyone else this shows the flag.
+    if (geteuid() != 0) {
+        EXPECT_EQ(info.st_uid, 0u);
+    }
 }
 
 TEST_F(CliTest, HelpDescribesInputFormatsAndExitCodes)

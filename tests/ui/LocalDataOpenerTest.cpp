@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -274,6 +275,47 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
             EXPECT_TRUE(user.messages.empty());
             EXPECT_TRUE(user.documents.empty());
             break;
+        }
+    }
+}
+
+// XML writers commonly put a line break, other blanks or a comment between the
+// declaration and the root element; the envelope keeps them after the
+// declaration is cut off, and the right factor must still open the data.
+TEST_F(LocalDataOpenerTest, EnvelopesOpenWhateverStandsBetweenTheDeclarationAndTheRoot)
+{
+    const std::string yubiKey = ToUtf8(
+        Sha256Hex(DerivePasswordHash(wxS("OrchidTulipMint"), wxString::FromUTF8(YubiKeyOtp.substr(0, 12).c_str()))));
+    const size_t declaration = std::strlen(XML_DECLARATION);
+    for (const char* prolog : {"\n", "\r\n", "  \t", "\n<!-- written by the service -->\n"}) {
+        const std::string xml = SampleXml().insert(declaration, prolog);
+        const struct {
+            const char* kind;
+            std::string innerKey;
+            std::string factor;  // empty: the service's "otpsecretkey" opens it
+        } cases[] = {
+            {"ozmiraoffline", OzmiraPassword, OzmiraPassword},
+            {"yubikeyoffline", yubiKey, SameYubiKeyOtp},
+            {"ozmiraonline", OzmiraPassword, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.kind) + " after " + ::testing::PrintToString(std::string(prolog)));
+            user = FakeUser();
+            const std::string envelope = EncryptEnvelope(c.innerKey, xml, true, c.kind);
+            if (c.factor.empty()) {
+                opener.OpenEnvelopeBody(c.innerKey, envelope.substr(envelope.find("\ndata=") + 6));
+            } else {
+                user.answers.push_back(Answer(true, c.factor));
+                Open(WriteFile(std::string(c.kind) + ".xml", Encrypt(key, envelope)));
+            }
+
+            EXPECT_TRUE(user.messages.empty());
+            ASSERT_EQ(user.documents.size(), 1u);
+            EXPECT_EQ(user.documents[0], xml);
+            VaultData vault;
+            ASSERT_TRUE(Parses(user.documents[0], vault));
+            ASSERT_EQ(vault.accounts.size(), 1u);
+            EXPECT_EQ(vault.accounts[0].logins.at(0).attributes.Get(wxS("p")), wxS("s3cret"));
         }
     }
 }

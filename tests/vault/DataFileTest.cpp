@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,29 @@ TEST(DataFileTest, AcceptableDocumentsByTheirStart)
         EXPECT_TRUE(IsAcceptableDocument(yes)) << yes;
     for (const char* no : {"", "<?XML", " <response", "<respons", "TSB6", "type=ozmiraoffline\ndata="})
         EXPECT_FALSE(IsAcceptableDocument(no)) << no;
+}
+
+TEST(DataFileTest, EnvelopeDocumentMayHaveAPrologBeforeItsRoot)
+{
+    for (const char* yes : {"<response>", "<response/>", "<response rc=\"OK\">", "\n<response>", "\r\n<response>",
+                            " \t <response>", "<!-- written by the service -->\n<response>",
+                            "<?xml version=\"1.0\"?>\n<response>", "<!DOCTYPE response>\n<response>",
+                            "<!DOCTYPE response [<!ENTITY arrow \"->\">]>\n<!-- -- --><response>", "TSB64AAAA"})
+        EXPECT_TRUE(IsEnvelopeDocument(yes)) << yes;
+    for (const char* no : {"", "\n", "<responses>", "<respons", "<response", "\n<a><response>", " TSB64",
+                           "<!-- not closed <response>", "<? not closed <response>", "<!DOCTYPE response [ <response>"})
+        EXPECT_FALSE(IsEnvelopeDocument(no)) << no;
+}
+
+TEST(DataFileTest, WhatWrongKeysMakeOfAnEnvelopeIsNeverADocument)
+{
+    const std::string body = Enc("\n" + XML.substr(DECLARATION.size()));
+    ASSERT_TRUE(IsEnvelopeDocument(DecryptEnvelope(TEST_KEY, body, false)));
+    for (unsigned i = 0; i < 1000; ++i) {
+        char wrongKey[65];
+        std::snprintf(wrongKey, sizeof wrongKey, "%056x%08x", 0u, i);
+        EXPECT_FALSE(IsEnvelopeDocument(DecryptEnvelope(wrongKey, body, false))) << wrongKey;
+    }
 }
 
 TEST(DataFileTest, EveryEnvelopeOpensWithItsFactor)

@@ -231,7 +231,7 @@ void LocalDataOpener::OpenEnvelopeBody(std::string innerKey, const std::string& 
     // A wrong factor decrypts to noise. Behind the declaration that noise can
     // still parse as some XML element, so it is stopped here: nothing is
     // loaded and no box is shown, as for any document without a vault.
-    if (!IsAcceptableDocument(inner)) {
+    if (!IsEnvelopeDocument(inner)) {
         SecureWipe(inner);
         return;
     }

@@ -1,0 +1,12 @@
+#include "platform/CoreDumps.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+bool DisableCoreDumps()
+{
+    const bool notDumpable = prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    const rlimit none{0, 0};
+    const bool noCoreFile = setrlimit(RLIMIT_CORE, &none) == 0;
+    return notDumpable && noCoreFile;
+}
