@@ -9,6 +9,7 @@
 #include <wx/tokenzr.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,39 +31,104 @@ bool FileMissing(const std::string& path)
 }
 
 enum class ReadResult { Complete, Failed, TooLarge };
+enum class Fill { EndOfFile, Full, Failed };
 
-// Reads until end of file rather than trusting the size seen at open: the
-// file may grow or shrink while it is read. Stops as soon as one byte more
-// than maxBytes is in, so an endless source (a device, a pipe) is given up
-// on at the limit.
-ReadResult ReadToEnd(int fd, size_t maxBytes, std::string& out)
+// Reads into buffer from used up to size, until it is full or the file ends.
+Fill FillBuffer(int fd, char* buffer, size_t size, size_t& used)
 {
-    const size_t ceiling = maxBytes + 1;
-    size_t capacity = kMinimumChunk;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && info.st_size > 0) {
-        if (static_cast<uintmax_t>(info.st_size) > maxBytes)
-            return ReadResult::TooLarge;
-        capacity = static_cast<size_t>(info.st_size) + 1;
-    }
-    out.resize(std::min(capacity, ceiling));
-    size_t used = 0;
-    for (;;) {
-        if (used == ceiling)
-            return ReadResult::TooLarge;
-        if (used == out.size())
-            out.resize(std::min(out.size() * 2, ceiling));
-        const ssize_t n = read(fd, &out[used], out.size() - used);
+    while (used < size) {
+        const ssize_t n = read(fd, buffer + used, size - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return ReadResult::Failed;
+            return Fill::Failed;
         if (n == 0)
-            break;
+            return Fill::EndOfFile;
         used += static_cast<size_t>(n);
+    }
+    return Fill::Full;
+}
+
+// Address space for the whole of a source whose size is not known up front
+// (a pipe, a device): only the pages read into take memory, and nothing is
+// copied while the content grows.
+class AddressSpace {
+public:
+    explicit AddressSpace(size_t size)
+        : m_size(size), m_data(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+    {
+        // Large pages, where the system has them, make a big read fault in far
+        // fewer pages.
+        if (IsReserved())
+            madvise(m_data, m_size, MADV_HUGEPAGE);
+    }
+    ~AddressSpace()
+    {
+        if (IsReserved())
+            munmap(m_data, m_size);
+    }
+    AddressSpace(const AddressSpace&) = delete;
+    AddressSpace& operator=(const AddressSpace&) = delete;
+
+    bool IsReserved() const { return m_data != MAP_FAILED; }
+    char* Data() const { return static_cast<char*>(m_data); }
+    size_t Size() const { return m_size; }
+
+private:
+    size_t m_size;
+    void* m_data;
+};
+
+ReadResult ReadUnsized(int fd, const AddressSpace& space, std::string& out)
+{
+    size_t used = 0;
+    switch (FillBuffer(fd, space.Data(), space.Size(), used)) {
+    case Fill::EndOfFile:
+        out.assign(space.Data(), used);
+        return ReadResult::Complete;
+    case Fill::Full:
+        return ReadResult::TooLarge;
+    case Fill::Failed:
+        break;
+    }
+    return ReadResult::Failed;
+}
+
+// Reads until end of file rather than trusting the size seen at open: the
+// file may grow or shrink while it is read.
+ReadResult ReadGrowing(int fd, size_t initial, size_t ceiling, std::string& out)
+{
+    out.resize(std::min(initial, ceiling));
+    size_t used = 0;
+    for (;;) {
+        const Fill fill = FillBuffer(fd, &out[0], out.size(), used);
+        if (fill == Fill::Failed)
+            return ReadResult::Failed;
+        if (fill == Fill::EndOfFile)
+            break;
+        if (used == ceiling)
+            return ReadResult::TooLarge;
+        out.resize(std::min(out.size() * 2, ceiling));
     }
     out.resize(used);
     return ReadResult::Complete;
+}
+
+// Stops as soon as one byte more than maxBytes is in, so that an endless
+// source is given up on at the limit.
+ReadResult ReadToEnd(int fd, size_t maxBytes, std::string& out)
+{
+    const size_t ceiling = maxBytes + 1;
+    struct stat info {};
+    const bool sized = fstat(fd, &info) == 0 && info.st_size > 0;
+    if (sized && static_cast<uintmax_t>(info.st_size) > maxBytes)
+        return ReadResult::TooLarge;
+    if (!sized) {
+        const AddressSpace space(ceiling);
+        if (space.IsReserved())
+            return ReadUnsized(fd, space, out);
+    }
+    return ReadGrowing(fd, sized ? static_cast<size_t>(info.st_size) + 1 : kMinimumChunk, ceiling, out);
 }
 
 struct ByteOrderMark {
