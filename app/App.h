@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/Properties.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class BrowserInfo;
+class Frame;
+class Frameprogress;
+class OsInfo;
+class SettingsStore;
+class ThreadSend;
+class wxCmdLineParser;
+class wxEVENT;
+
+// The application object: owns what lives for the whole process (properties,
+// settings, the request pipeline, the clipboard timer, the probe records and
+// one slot per top-level window), runs start-up and shutdown, and keeps the
+// secondary windows in a stack of which only the top one takes input.
+class App : public wxApp {
+public:
+    // Event ids the application and the windows receive messages under.
+    static constexpr int EventId = 1;
+
+    static const wxString AppName;  // "fobbet"
+    static const wxString Version;  // "1.70.1"
+
+    // The secondary windows made from a request message.
+    enum class ChildWindow { Open, Export, Feedback };
+    // Makes a window for the request (naming caller, event id and completion
+    // command); the window is shown by App.
+    using WindowFactory = std::function<wxFrame*(const wxEVENT& request)>;
+
+    App();
+    ~App() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+    // Which window a show operation makes; without a factory it shows nothing.
+    void SetWindowFactory(ChildWindow kind, WindowFactory factory);
+
+    void ShowOpenWindow(const wxEVENT& request);
+    // Hands "emailtemp" and "keyhextemp" over to "email" and "keyhex" (the
+    // email to the status bar, a key enables the data commands), closes the
+    // open window and raises the main window.
+    void CloseOpenWindow();
+    void ShowProgressWindow();
+    void CloseProgressWindow();
+    void ShowFeedbackWindow(const wxEVENT& request);
+    void ShowExportWindow(const wxEVENT& request);
+    void CloseExportWindow();
+
+    // Icon, centred on the screen, top of the stack, shown.
+    void ShowChildWindow(wxFrame* window);
+    // Hidden, off the stack, destroyed.
+    void CloseChildWindow(wxFrame* window);
+    void PushWindow(wxWindow* window);
+    void PopWindow(wxWindow* window);
+    const std::vector<wxWindow*>& WindowStack() const { return m_windowStack; }
+
+    // Messages addressed to the application (event id 1).
+    void Events(wxEVENT& message);
+
+    // Clears the clipboard when it still holds lastCopiedText. True when it
+    // was cleared.
+    bool ClearClipboardIfOurs();
+
+    // Close and Exit: clears our last copy from the clipboard and ends the
+    // process at once, without running destructors or joining the worker
+    // threads, which may be waiting on the network.
+    void EndProcess();
+
+    std::unique_ptr<OsInfo> osInfo;
+    std::unique_ptr<BrowserInfo> browserInfo;
+    std::unique_ptr<SettingsStore> settings;
+    Frame* frame = nullptr;
+    Frameprogress* frameprogress = nullptr;
+    wxFrame* framefeedback = nullptr;
+    wxFrame* frameexport = nullptr;
+    wxFrame* frameopen = nullptr;
+    std::unique_ptr<wxTimer> clipboardTimer;
+    Properties properties;
+    std::unique_ptr<ThreadSend> threadSend;
+
+    // The last text copied to the clipboard, and when (seconds since 1970).
+    wxString lastCopiedText;
+    int64_t lastCopyTime = 0;
+
+protected:
+    // The last step of EndProcess; tests replace it to stay alive.
+    virtual void TerminateProcess(int status);
+
+private:
+    void OnClipboardTimer(wxTimerEvent& event);
+    void CreateMainWindow();
+    wxFrame* MakeChildWindow(ChildWindow kind, wxFrame*& slot, const wxEVENT& request);
+    void RaiseMainWindow();
+
+    std::map<ChildWindow, WindowFactory> m_factories;
+    std::vector<wxWindow*> m_windowStack;
+};
+
+// The application object (wxTheApp as App).
+App& TheApp();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <wx/artprov.h>
+#include <wx/bmpbndl.h>
+#include <wx/iconbndl.h>
+
+// The program's pictures. Our own are drawn from their SVG sources at the
+// screen's scale; standard ones come from the desktop's theme.
+class Icons {
+public:
+    // The window and application icon ("ICON_FRAME"), for SetIcons.
+    static wxIconBundle FrameIcons();
+    // The same picture at a logical size.
+    static wxBitmapBundle FrameIcon(int size);
+
+    // The progress window's banner, 446 x 71 logical pixels.
+    static wxBitmapBundle ProgressBanner();
+
+    // A 16 x 16 (logical) icon of the theme for a menu item or a tool.
+    static wxBitmapBundle Art(const wxArtID& id, const wxArtClient& client);
+};
