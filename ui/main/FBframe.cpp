@@ -179,6 +179,9 @@ void FBframe::CreateClientArea()
     outerSplitter->SetMinimumPaneSize(FromDIP(150));
 
     groupsPanel = new wxPanel(outerSplitter, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(230, -1)));
+    // The initial width is not a minimum: the sash goes to 220 and the user
+    // may narrow the pane down to the splitter's minimum pane size.
+    groupsPanel->SetMinSize(wxDefaultSize);
     groupList = new wxListCtrl(groupsPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
     auto* groupsSizer = new wxBoxSizer(wxVERTICAL);
     groupsSizer->Add(groupList, 1, wxEXPAND);

@@ -33,5 +33,10 @@ int Frameprogress::GaugeValue() const
 
 void Frameprogress::OnTimer(wxTimerEvent&)
 {
+    Advance();
+}
+
+void Frameprogress::Advance()
+{
     gauge->SetValue((gauge->GetValue() + Step) % gauge->GetRange());
 }

@@ -19,6 +19,8 @@ public:
 
     void Events(wxEVENT& message);
 
+    // One tick of the timer: the gauge moves Step further, from 0 again at 100.
+    void Advance();
     int GaugeValue() const;
 
 private:
