@@ -218,6 +218,11 @@ void FBframe::CreateClientArea()
     innerSplitter->SplitVertically(notesPanel, detailsPanel);
     middleSplitter->SplitHorizontally(sitesPanel, bottomPanel);
     outerSplitter->SplitVertically(groupsPanel, rightPanel);
+    // A sizer rather than the frame's own single-child layout: the detached
+    // toolbar (Toggle Toolbar) stays a child and would stop that layout.
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(outerSplitter, 1, wxEXPAND);
+    SetSizer(frameSizer);
 
     SetSashOnFirstIdle(outerSplitter, FromDIP(220));
     SetSashOnFirstIdle(middleSplitter, -FromDIP(250));

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Renders the windows in their main states to build/screenshots/*.png, on a
+# private X server (Xvfb, 1280x1024) and with a private home, so nothing of
+# the user's own settings is read or changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target fobbet-screenshots
+
+out=build/screenshots
+rm -rf "$out"
+mkdir -p "$out"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+XDG_STATE_HOME="$home/state" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" build/tools/screenshots/fobbet-screenshots "$out"

@@ -1,0 +1,128 @@
+// Starts the program as usual, puts its windows into their main states one
+// after the other and saves each as a PNG file in the folder given as the
+// only argument. Run it on an X display (scripts/screenshots.sh uses Xvfb).
+
+#include "app/App.h"
+#include "ui/main/Frame.h"
+#include "ui/progress/Frameprogress.h"
+
+#include <wx/display.h>
+#include <wx/utils.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+wxString g_folder;
+
+class ScreenshotApp : public App {
+public:
+    bool OnInit() override
+    {
+        if (!App::OnInit())
+            return false;
+        m_steps = {
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-empty")); },
+            [this] { Command(wxS("View"), wxS("Toggle Details Pane")); },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-notes-and-details")); },
+            [this] {
+                Command(wxS("View"), wxS("Toggle Groups Pane"));
+                Command(wxS("View"), wxS("Toggle Notes Pane"));
+            },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-groups-and-notes-hidden")); },
+            [this] {
+                Command(wxS("View"), wxS("Toggle Details Pane"));
+                Command(wxS("View"), wxS("Toggle Groups Pane"));
+            },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-bottom-area-hidden")); },
+            [this] {
+                Command(wxS("View"), wxS("Toggle Notes Pane"));
+                Command(wxS("View"), wxS("Toggle Toolbar"));
+            },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-toolbar-hidden")); },
+            [this] {
+                Command(wxS("View"), wxS("Toggle Toolbar"));
+                frame->EnableDataCommands(true);
+            },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-data-commands-enabled")); },
+            [this] {
+                ShowProgressWindow();
+            },
+            [this] { Shoot(frameprogress->GetScreenRect(), wxS("progress")); },
+            [this] { Shoot(wxDisplay(frame).GetGeometry(), wxS("progress-over-main")); },
+            [this] { CloseProgressWindow(); },
+            [this] { ShootAboutBox(); },
+        };
+        m_timer.Bind(wxEVT_TIMER, &ScreenshotApp::OnStep, this);
+        m_timer.Start(400);
+        return true;
+    }
+
+private:
+    void OnStep(wxTimerEvent&)
+    {
+        if (m_next < m_steps.size())
+            m_steps[m_next++]();
+    }
+
+    void Command(const wxString& menu, const wxString& item)
+    {
+        frame->ProcessCommand(frame->GetMenuBar()->FindMenuItem(menu, item));
+    }
+
+    // The X server's own picture of the screen (imagemagick's import), cut to
+    // rect: it shows exactly what a user would see, native dialogs included.
+    // The windows stay enabled meanwhile, so they are not drawn greyed out.
+    static void Shoot(const wxRect& rect, const wxString& name)
+    {
+        const wxString path = g_folder + wxS("/") + name + wxS(".png");
+        const wxString crop = wxString::Format(wxS("%dx%d+%d+%d"), rect.width, rect.height, rect.x, rect.y);
+        const wxString words[] = {wxS("import"), wxS("-window"), wxS("root"), wxS("-crop"), crop, wxS("+repage"), path};
+        std::vector<const wxChar*> argv;
+        for (const wxString& word : words)
+            argv.push_back(word.wc_str());
+        argv.push_back(nullptr);
+        if (wxExecute(argv.data(), wxEXEC_SYNC | wxEXEC_NODISABLE) != 0)
+            std::fprintf(stderr, "could not write %s\n", static_cast<const char*>(path.utf8_str()));
+        else
+            std::printf("%s\n", static_cast<const char*>(path.utf8_str()));
+    }
+
+    // The box is modal: it is photographed from a timer while it is shown,
+    // and that is the last picture.
+    void ShootAboutBox()
+    {
+        m_timer.Stop();
+        m_aboutTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            Shoot(wxDisplay(frame).GetGeometry(), wxS("about"));
+            std::fflush(stdout);
+            _exit(0);
+        });
+        m_aboutTimer.StartOnce(800);
+        Command(wxS("Help"), wxS("About"));
+    }
+
+    std::vector<std::function<void()>> m_steps;
+    size_t m_next = 0;
+    wxTimer m_timer;
+    wxTimer m_aboutTimer;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    g_folder = wxString::FromUTF8(argv[1]);
+    wxApp::SetInstance(new ScreenshotApp);
+    int wxArgc = 1;
+    return wxEntry(wxArgc, argv);
+}
