@@ -56,7 +56,8 @@ bool App::OnInit()
     properties.SetString(wxS("TessarinAppName"), AppName);
     properties.SetString(wxS("TessarinVersion"), Version);
 
-    // The crash handler is installed here, before anything else can fail.
+    // Core dumps are switched off and the crash handler is installed here,
+    // before anything else can fail.
 
     DialogSeam::InstallMessageBoxHandler();
 

@@ -226,10 +226,12 @@ TEST_F(FrameTest, ToggleToolbarTwiceRestoresItWithItsChecks)
     ChooseMenuItem(wxS("View"), wxS("Toggle Toolbar"));
     EXPECT_EQ(frame().GetToolBar(), nullptr);
     EXPECT_FALSE(frame().toolbar->IsShown());
+    EXPECT_EQ(frame().outerSplitter->GetSize(), frame().GetClientSize());
 
     ChooseMenuItem(wxS("View"), wxS("Toggle Toolbar"));
     EXPECT_EQ(frame().GetToolBar(), frame().toolbar);
     EXPECT_TRUE(frame().toolbar->IsShown());
+    EXPECT_EQ(frame().outerSplitter->GetSize(), frame().GetClientSize());
     EXPECT_TRUE(Checked(1008));
     EXPECT_FALSE(Checked(1009));
     EXPECT_TRUE(Checked(1010));
