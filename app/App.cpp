@@ -67,6 +67,8 @@ bool App::OnInit()
     osInfo = std::make_unique<OsInfo>();
     browserInfo = std::make_unique<BrowserInfo>();
 
+    m_frameIcons = Icons::FrameIcons();
+
     Bind(wxEVT_MESSAGE, &App::Events, this, EventId);
 
     clipboardTimer = std::make_unique<wxTimer>(this);
@@ -88,7 +90,7 @@ bool App::OnInit()
 void App::CreateMainWindow()
 {
     frame = new Frame();
-    frame->SetIcons(Icons::FrameIcons());
+    frame->SetIcons(m_frameIcons);
     frame->Maximize();
     frame->Show();
     SetTopWindow(frame);
@@ -98,6 +100,8 @@ int App::OnExit()
 {
     Unbind(wxEVT_MESSAGE, &App::Events, this, EventId);
     ClearClipboardIfOurs();
+    if (clipboardTimer)
+        Unbind(wxEVT_TIMER, &App::OnClipboardTimer, this, clipboardTimer->GetId());
     threadSend.reset();
     clipboardTimer.reset();
     osInfo.reset();
@@ -219,7 +223,7 @@ void App::CloseExportWindow()
 
 void App::ShowChildWindow(wxFrame* window)
 {
-    window->SetIcons(Icons::FrameIcons());
+    window->SetIcons(m_frameIcons);
     window->Centre(wxBOTH);
     PushWindow(window);
     window->Show();

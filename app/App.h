@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/iconbndl.h>
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -107,6 +108,8 @@ private:
     wxFrame* MakeChildWindow(ChildWindow kind, wxFrame*& slot, const wxEVENT& request);
     void RaiseMainWindow();
 
+    // "ICON_FRAME", drawn once for every window.
+    wxIconBundle m_frameIcons;
     std::map<ChildWindow, WindowFactory> m_factories;
     std::vector<wxWindow*> m_windowStack;
 };
