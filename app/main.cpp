@@ -1,3 +1,12 @@
 #include "app/App.h"
+#include "ui/open/Frameopen.h"
 
-wxIMPLEMENT_APP(App);
+#include <wx/init.h>
+
+int main(int argc, char** argv)
+{
+    auto* app = new App;
+    Frameopen::Install(*app);
+    wxApp::SetInstance(app);
+    return wxEntry(argc, argv);
+}

@@ -26,6 +26,36 @@ wxBitmapBundle Icons::ProgressBanner()
     return wxBitmapBundle::FromSVG(ProgressBannerSvg(), wxSize(446, 71));
 }
 
+wxBitmapBundle Icons::OpenBanner()
+{
+    return wxBitmapBundle::FromSVG(OpenBannerSvg(), wxSize(251, 40));
+}
+
+wxBitmapBundle Icons::GridPicture()
+{
+    return wxBitmapBundle::FromSVG(GridPictureSvg(), wxSize(128, 128));
+}
+
+wxBitmapBundle Icons::OzmiraPicture()
+{
+    return wxBitmapBundle::FromSVG(OzmiraPictureSvg(), wxSize(150, 123));
+}
+
+wxBitmapBundle Icons::YubiKeyPicture()
+{
+    return wxBitmapBundle::FromSVG(YubiKeyPictureSvg(), wxSize(150, 122));
+}
+
+wxBitmapBundle Icons::OtpIcon()
+{
+    return wxBitmapBundle::FromSVG(OtpIconSvg(), wxSize(16, 16));
+}
+
+wxBitmapBundle Icons::YubiKeyIcon()
+{
+    return wxBitmapBundle::FromSVG(YubiKeyIconSvg(), wxSize(16, 16));
+}
+
 wxBitmapBundle Icons::Art(const wxArtID& id, const wxArtClient& client)
 {
     return wxArtProvider::GetBitmapBundle(id, client, wxSize(16, 16));

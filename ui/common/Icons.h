@@ -16,6 +16,16 @@ public:
     // The progress window's banner, 446 x 71 logical pixels.
     static wxBitmapBundle ProgressBanner();
 
+    // The open window's banner, 251 x 40 logical pixels.
+    static wxBitmapBundle OpenBanner();
+    // The second-factor dialogs' pictures (128 x 128, 150 x 123, 150 x 122)
+    // and their 16 x 16 field icons.
+    static wxBitmapBundle GridPicture();
+    static wxBitmapBundle OzmiraPicture();
+    static wxBitmapBundle YubiKeyPicture();
+    static wxBitmapBundle OtpIcon();
+    static wxBitmapBundle YubiKeyIcon();
+
     // A 16 x 16 (logical) icon of the theme for a menu item or a tool.
     static wxBitmapBundle Art(const wxArtID& id, const wxArtClient& client);
 };
