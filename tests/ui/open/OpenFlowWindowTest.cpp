@@ -1,0 +1,376 @@
+#include "tests/ui/open/OpenWindowFixture.h"
+
+#include "app/SettingsStore.h"
+#include "crypto/VaultCrypto.h"
+#include "tests/support/TestFiles.h"
+#include "tools/generator/VaultGenerator.h"
+#include "tools/testservice/TestService.h"
+#include "ui/main/Frame.h"
+#include "ui/open/Dialoggrid.h"
+#include "ui/open/Dialogozmira.h"
+#include "ui/open/Dialogyubikey.h"
+#include "ui/open/Frameopen.h"
+#include "ui/progress/Frameprogress.h"
+#include "vault/VaultData.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/hyperlink.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+
+namespace {
+
+const std::string OzmiraOfflinePassword = std::string(32, 'a') + std::string(32, '7');
+const std::string YubiKeyId = "ccccccbtkvde";
+const std::string YubiKeyOtp = YubiKeyId + "lhbhitgtcviuhdcfnbtujlhjbvkfjgdl";
+const std::string OtherYubiKeyOtp = YubiKeyId + "ffffffffffffffffffffffffffffffff";
+const std::string OtpSecretKey = std::string(64, 'c');
+const wxString DecryptionFailed = wxS("Decryption Failed");
+
+// Fills the factor into whichever second-factor dialog is asked, then OK.
+DialogScript::Answer Factor(const std::string& text)
+{
+    return [text](wxDialog& dialog) {
+        if (auto* ozmira = dynamic_cast<Dialogozmira*>(&dialog))
+            ozmira->otpText->ChangeValue(Wide(text));
+        else if (auto* yubikey = dynamic_cast<Dialogyubikey*>(&dialog))
+            yubikey->otpText->ChangeValue(Wide(text));
+        else
+            ADD_FAILURE() << "not a one-time password dialog: " << dialog.GetTitle().utf8_string();
+        return wxID_OK;
+    };
+}
+
+DialogScript::Answer Grid(const std::array<const char*, 4>& values)
+{
+    return [values](wxDialog& dialog) {
+        auto* grid = dynamic_cast<Dialoggrid*>(&dialog);
+        if (!grid) {
+            ADD_FAILURE() << "not the grid dialog";
+            return wxID_CANCEL;
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            grid->cells[i]->ChangeValue(values[i]);
+        return wxID_OK;
+    };
+}
+
+class OpenFlowWindowTest : public OpenWindowFixture {
+protected:
+    // The main window holds the vault and the key and email were handed over.
+    void ExpectOpened(const VaultGenerator& vault)
+    {
+        ASSERT_FALSE(WindowOpen());
+        ASSERT_TRUE(frame().Vault());
+        EXPECT_EQ(frame().Vault()->accounts.size(), vault.Sites().size());
+        EXPECT_EQ(Property("keyhex"), vault.KeyHex());
+        EXPECT_EQ(Property("email"), vault.Email());
+        EXPECT_EQ(Property("keyhextemp"), "");
+        EXPECT_EQ(frame().GetStatusBar()->GetStatusText(0), Wide(vault.Email()));
+        EXPECT_FALSE(app().frameprogress);
+    }
+
+    void ExpectStillOpen(const std::string& email)
+    {
+        ASSERT_TRUE(WindowOpen());
+        EXPECT_EQ(window().emailCombo->GetValue(), Wide(email));
+        EXPECT_FALSE(frame().Vault());
+        EXPECT_FALSE(app().frameprogress);
+        EXPECT_TRUE(window().IsEnabled());
+    }
+
+    void OpenFile(const VaultGenerator& vault, const std::string& password, const std::string& path)
+    {
+        FillIn(vault.Email(), password);
+        ChooseFile(path);
+        PressOpen();
+    }
+};
+
+TEST_F(OpenFlowWindowTest, LocalFilesOfEveryKindOpenIntoTheMainWindow)
+{
+    const VaultGenerator vault("files@example.com", "file password", 6);
+    std::string sxml;
+    ASSERT_TRUE(VaultGenerator::ProtectedDataFile(vault.DataFile(VaultForm::Xml), sxml));
+    const struct {
+        const char* name;
+        std::string content;
+        DialogScript::Answer answer;
+        const char* kind;
+    } cases[] = {
+        {"vault.xml", vault.DataFile(VaultForm::Xml), nullptr, ""},
+        {"files_tsn.act.xml", vault.DataFile(VaultForm::Binary), nullptr, ""},
+        {"vault.sxml", sxml, nullptr, ""},
+        {"ozmira.xml", vault.EnvelopeDataFile(VaultForm::Xml, "ozmiraoffline", OzmiraOfflinePassword),
+            Factor(OzmiraOfflinePassword), "ozmiraoffline"},
+        // Any one-time password of the same key opens it.
+        {"yubikey.xml", vault.EnvelopeDataFile(VaultForm::Xml, "yubikeyoffline", YubiKeyOtp),
+            Factor(OtherYubiKeyOtp), "yubikeyoffline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!WindowOpen())
+            frame().DeliverOpenCommand();
+        frame().PopulateLists(nullptr);
+        const std::string path = HomeFile(c.name);
+        WriteBytes(path, c.content);
+        if (c.answer)
+            dialogs.SetNextAnswer(c.answer);
+        OpenFile(vault, "file password", path);
+        ASSERT_TRUE(WaitUntilClosed());
+        ExpectOpened(vault);
+        EXPECT_EQ(Property("encrypteddatatype"), c.kind);
+    }
+    // The offline dialogs were made for a data file: no lost-device link.
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].caption, wxS("Ozmira Multifactor Authentication"));
+    EXPECT_EQ(dialogs.shown[1].caption, wxS("YubiKey Multifactor Authentication"));
+}
+
+TEST_F(OpenFlowWindowTest, FailuresLeaveTheWindowOpenWithItsFields)
+{
+    const VaultGenerator vault("fails@example.com", "file password", 3);
+    const std::string plain = HomeFile("plain.xml");
+    WriteBytes(plain, vault.DataFile(VaultForm::Xml));
+    const std::string ozmira = HomeFile("ozmira.xml");
+    WriteBytes(ozmira, vault.EnvelopeDataFile(VaultForm::Xml, "ozmiraoffline", OzmiraOfflinePassword));
+    const struct {
+        const char* label;
+        std::string path;
+        std::string password;
+        DialogScript::Answer factor;
+        wxString caption;  // empty: no box at all
+    } cases[] = {
+        {"wrong password", plain, "wrong password", nullptr, DecryptionFailed},
+        {"wrong offline password", ozmira, "file password", Factor(std::string(64, 'e')), wxString()},
+        {"offline password too long", ozmira, "file password", Factor(OzmiraOfflinePassword + "0"),
+            wxS("Invalid Ozmira Offline Password")},
+        {"one-time password in the offline dialog", ozmira, "file password", Factor("123456"), DecryptionFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs.shown.clear();
+        if (c.factor)
+            dialogs.SetNextAnswer(c.factor);
+        if (!c.caption.empty())
+            dialogs.SetNextAnswer(wxID_OK);
+        OpenFile(vault, c.password, c.path);
+        RunFor(std::chrono::milliseconds(100));
+        ExpectStillOpen(vault.Email());
+        const size_t boxes = c.caption.empty() ? 0 : 1;
+        ASSERT_EQ(dialogs.shown.size(), (c.factor ? 1 : 0) + boxes);
+        if (boxes) {
+            EXPECT_EQ(dialogs.shown.back().caption, c.caption);
+        }
+    }
+}
+
+class ServiceWindowTest : public OpenFlowWindowTest {
+protected:
+    void SetUp() override
+    {
+        OpenFlowWindowTest::SetUp();
+        service = std::make_unique<TestService>(std::vector<ServiceAccount>{
+            Account(plain), Account(restricted), Account(grid), Account(yubikey), Account(ozmira)});
+        std::string error;
+        ASSERT_TRUE(service->Start(error)) << error;
+        app().properties.SetString(wxS("URLPrefix2"), Wide(service->BaseUrl()));
+    }
+    void TearDown() override
+    {
+        service->Stop();
+        OpenFlowWindowTest::TearDown();
+    }
+
+    ServiceAccount Account(const VaultGenerator& vault)
+    {
+        ServiceAccount account;
+        account.email = vault.Email();
+        account.passwordHash = DerivePasswordHash(Wide(vault.Email()), wxS("service password")).utf8_string();
+        account.vaultXml = vault.Xml();
+        account.otpSecretKey = OtpSecretKey;
+        if (&vault == &restricted)
+            account.ipRestricted = true;
+        if (&vault == &grid) {
+            account.factor = "grid";
+            account.gridChallenge = "A1 B2 C3 D4";
+            account.gridResponse = "7,3,9,1,";
+        }
+        if (&vault == &yubikey) {
+            account.factor = "yubikey";
+            account.yubikeyIds = {YubiKeyId};
+        }
+        if (&vault == &ozmira) {
+            account.factor = "ozmira";
+            account.ozmiraOtps = {"123456"};
+        }
+        return account;
+    }
+
+    void Login(const VaultGenerator& vault, const std::string& password = "service password",
+        const std::string& email = std::string())
+    {
+        FillIn(email.empty() ? vault.Email() : email, password);
+        PressOpen();
+    }
+
+    // Until no request of the window runs and no progress is shown.
+    bool WaitForAnswers()
+    {
+        return RunUntil([this] { return !WindowOpen() || (window().RequestsInFlight() == 0 && !app().frameprogress); },
+            std::chrono::seconds(30));
+    }
+
+    std::unique_ptr<TestService> service;
+    const VaultGenerator plain{"plain@example.com", "service password", 5};
+    const VaultGenerator restricted{"restricted@example.com", "service password", 1};
+    const VaultGenerator grid{"grid@example.com", "service password", 2};
+    const VaultGenerator yubikey{"yubikey@example.com", "service password", 3};
+    const VaultGenerator ozmira{"ozmira@example.com", "service password", 4};
+};
+
+TEST_F(ServiceWindowTest, AnAccountWithoutSecondFactorOpensUnderTheProgressWindow)
+{
+    Misbehaviour slow;
+    slow.mode = "delay";
+    slow.delayMs = 400;
+    service->Misbehave(slow);
+    Login(plain);
+
+    // While the request runs the progress window sits over the open window.
+    ASSERT_TRUE(app().frameprogress);
+    EXPECT_EQ(app().WindowStack().back(), app().frameprogress);
+    EXPECT_FALSE(window().IsEnabled());
+
+    ASSERT_TRUE(WaitUntilClosed());
+    ExpectOpened(plain);
+    EXPECT_EQ(app().settings->GetSettingList(Frameopen::EmailPassKey),
+        std::vector<wxString>{wxS("plain@example.com_TSEMAILPASS_")});
+    EXPECT_EQ(app().settings->GetSetting(Frameopen::DataLocationKey), wxS("tessarin"));
+}
+
+TEST_F(ServiceWindowTest, RefusalsShowBesideTheFieldsOrInABox)
+{
+    const struct {
+        const char* label;
+        std::string email;
+        std::string password;
+        OpenField field;
+        const char* text;  // beside the field; null: the "Restricted Access" box
+    } cases[] = {
+        {"unknown email", "nobody@example.com", "service password", OpenField::Email,
+            "This email is invalid.\nPlease enter a different email."},
+        {"wrong password", plain.Email(), "not it", OpenField::Password,
+            "This password is incorrect.\nPlease enter a correct password\nand double check your email."},
+        {"restricted address", restricted.Email(), "service password", OpenField::Email, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs.shown.clear();
+        if (!c.text)
+            dialogs.SetNextAnswer(wxID_OK);
+        Login(plain, c.password, c.email);
+        ASSERT_TRUE(WaitForAnswers());
+        ExpectStillOpen(c.email);
+        if (c.text) {
+            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_EQ(window().FieldError(c.field).Text(), Wide(c.text));
+            EXPECT_TRUE(window().FieldError(c.field).IsShown());
+            window().ClearFieldError(c.field);
+        } else {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].caption, wxS("Restricted Access"));
+            EXPECT_EQ(dialogs.shown[0].text,
+                wxS("We could not log you in to your account, because your IP address has changed."));
+        }
+        // Nothing is remembered before the service accepts the credentials.
+        EXPECT_TRUE(app().settings->GetSettingList(Frameopen::EmailPassKey).empty());
+    }
+}
+
+TEST_F(ServiceWindowTest, SecondFactorDemandsAskAgainAfterAWrongAnswer)
+{
+    const struct {
+        const VaultGenerator* vault;
+        DialogScript::Answer wrong;
+        DialogScript::Answer right;
+        const char* caption;
+    } cases[] = {
+        {&grid, Grid({"1", "1", "1", "1"}), Grid({"7", "3", "9", "1"}), "Grid Multifactor Authentication"},
+        {&yubikey, Factor("dddddddddddd" + YubiKeyOtp.substr(12)), Factor(YubiKeyOtp),
+            "YubiKey Multifactor Authentication"},
+        {&ozmira, Factor("654321"), Factor("123456"), "Ozmira Multifactor Authentication"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        if (!WindowOpen())
+            frame().DeliverOpenCommand();
+        dialogs.shown.clear();
+        wxString challenge;
+        wxString accountName;
+        dialogs.SetNextAnswer([&](wxDialog& dialog) {
+            if (auto* gridDialog = dynamic_cast<Dialoggrid*>(&dialog)) {
+                challenge = gridDialog->labels[0]->GetLabel() + gridDialog->labels[3]->GetLabel();
+                accountName = gridDialog->accountName;
+            } else if (auto* yubikeyDialog = dynamic_cast<Dialogyubikey*>(&dialog)) {
+                accountName = yubikeyDialog->accountName;
+            } else if (auto* ozmiraDialog = dynamic_cast<Dialogozmira*>(&dialog)) {
+                accountName = ozmiraDialog->accountName;
+            }
+            return c.wrong(dialog);
+        });
+        dialogs.SetNextAnswer(c.right);
+        Login(*c.vault);
+        ASSERT_TRUE(WaitUntilClosed());
+        ExpectOpened(*c.vault);
+        ASSERT_EQ(dialogs.shown.size(), 2u);
+        EXPECT_EQ(dialogs.shown[0].caption, Wide(c.caption));
+        EXPECT_EQ(dialogs.shown[1].caption, Wide(c.caption));
+        EXPECT_EQ(accountName, Wide(c.vault->Email())) << "the lost-device link names the account";
+        if (c.vault == &grid) {
+            EXPECT_EQ(challenge, wxS("A1D4"));
+        }
+    }
+    // The second request carried the grid's answer with its trailing comma.
+    bool gridAnswered = false;
+    for (const RecordedRequest& request : service->Requests())
+        gridAnswered = gridAnswered || request.Field("gridresponse") == "7,3,9,1,";
+    EXPECT_TRUE(gridAnswered);
+}
+
+TEST_F(ServiceWindowTest, AnOnlineProtectedFileIsCompletedThroughTheService)
+{
+    const std::string path = HomeFile("online.xml");
+    WriteBytes(path, yubikey.EnvelopeDataFile(VaultForm::Xml, "yubikeyonline", OtpSecretKey));
+    dialogs.SetNextAnswer(Factor(YubiKeyOtp));
+    FillIn(yubikey.Email(), "service password");
+    ChooseFile(path);
+    PressOpen();
+    ASSERT_TRUE(WaitUntilClosed());
+    ExpectOpened(yubikey);
+    EXPECT_EQ(Property("encryptedonlinedata"), "");
+    EXPECT_EQ(service->Requests().back().Field("cmd"), "fobbetverifyyubikeyotp");
+}
+
+TEST_F(ServiceWindowTest, AnUnreachableServiceIsAConnectivityFailure)
+{
+    service->Stop();
+    dialogs.SetNextAnswer(wxID_OK);
+    Login(plain);
+    ASSERT_TRUE(WaitForAnswers());
+    ExpectStillOpen(plain.Email());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, wxS("Internet Connectivity Failure"));
+    EXPECT_TRUE(dialogs.shown[0].text.StartsWith(
+        wxS("We could not connect to the Internet.\nPlease check your Internet settings and try again.\n"
+            "Error: frameopen(")))
+        << dialogs.shown[0].text.utf8_string();
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
+}
+
+}  // namespace
