@@ -3,6 +3,7 @@
 // only argument. Run it on an X display (scripts/screenshots.sh uses Xvfb).
 
 #include "app/App.h"
+#include "tools/screenshots/OpenWindowShots.h"
 #include "ui/main/Frame.h"
 #include "ui/progress/Frameprogress.h"
 
@@ -56,8 +57,10 @@ public:
             [this] { Shoot(frameprogress->GetScreenRect(), wxS("progress")); },
             [this] { Shoot(wxDisplay(frame).GetGeometry(), wxS("progress-over-main")); },
             [this] { CloseProgressWindow(); },
-            [this] { ShootAboutBox(); },
         };
+        for (auto& step : OpenWindowShots(*this, &ScreenshotApp::Shoot))
+            m_steps.push_back(std::move(step));
+        m_steps.push_back([this] { ShootAboutBox(); });
         m_timer.Bind(wxEVT_TIMER, &ScreenshotApp::OnStep, this);
         m_timer.Start(400);
         return true;

@@ -9,14 +9,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 FBdialogyubikey::FBdialogyubikey()
     : wxDialog(nullptr, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP)
 {
-    SetSize(FromDIP(wxSize(730, 300)));
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     picture = new wxStaticBitmap(this, wxID_ANY, Icons::YubiKeyPicture());
-    columns->Add(picture, 0, wxALL | wxALIGN_TOP, FromDIP(10));
+    columns->Add(picture, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     instructionText1 = new wxStaticText(this, wxID_ANY,
@@ -42,8 +43,12 @@ FBdialogyubikey::FBdialogyubikey()
         wxS("https://") + wxString(ServiceDomain));
     right->Add(lostDeviceLink);
 
-    columns->Add(right, 1, wxALL | wxEXPAND, FromDIP(10));
+    columns->Add(right, 1, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
     SetSizer(columns);
+    // 730 x 300, or more when the texts need it.
+    const wxSize fitting = columns->ComputeFittingWindowSize(this);
+    SetSize(wxSize(std::max(FromDIP(730), fitting.x), std::max(FromDIP(300), fitting.y)));
+    SetMinSize(fitting);
     Layout();
 
     otpText->Bind(wxEVT_TEXT_ENTER, &FBdialogyubikey::OnOtpEnter, this);

@@ -16,12 +16,17 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <utility>
+
 const wxString FBframeopen::DataFileWildcard = wxS("Tessarin Encrypted Data File (*.xml;*.sxml)|*.xml;*.sxml");
 
 namespace {
 
 constexpr int FormGap = 10;
 constexpr int EmailWidth = 200;
+// Wide enough for the chosen file's name on the browse button.
+constexpr int FilePickerWidth = 140;
 
 wxString ServiceUrl(const wxString& path)
 {
@@ -75,6 +80,7 @@ FBframeopen::FBframeopen(wxWindow* parent)
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(panel, 1, wxEXPAND);
     SetSizer(frameSizer);
+    SetMinSize(frameSizer->ComputeFittingWindowSize(this));
     Layout();
 
     ConnectEvents();
@@ -98,10 +104,9 @@ void FBframeopen::BuildForm(wxSizer* parent)
 {
     auto* form = new wxFlexGridSizer(2, FromDIP(FormGap), FromDIP(FormGap));
     form->AddGrowableCol(1);
-    const wxSizerFlags labelFlags = wxSizerFlags().Align(wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
 
     emailLabel = new wxStaticText(panel, wxID_ANY, _("Email"));
-    form->Add(emailLabel, labelFlags);
+    form->Add(emailLabel);
     auto* emailColumn = new wxBoxSizer(wxVERTICAL);
     auto* emailRow = new wxBoxSizer(wxHORIZONTAL);
     emailCombo = new wxComboBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(EmailWidth), -1),
@@ -115,7 +120,7 @@ void FBframeopen::BuildForm(wxSizer* parent)
     form->Add(emailColumn, 0, wxEXPAND);
 
     passwordLabel = new wxStaticText(panel, wxID_ANY, _("Password"));
-    form->Add(passwordLabel, labelFlags);
+    form->Add(passwordLabel);
     auto* passwordColumn = new wxBoxSizer(wxVERTICAL);
     auto* passwordRow = new wxBoxSizer(wxHORIZONTAL);
     passwordText = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition,
@@ -132,7 +137,7 @@ void FBframeopen::BuildForm(wxSizer* parent)
 
     const wxString domain(ServiceDomain);
     locationLabel = new wxStaticText(panel, wxID_ANY, _("Data Location"));
-    form->Add(locationLabel, wxSizerFlags().Align(wxALIGN_RIGHT | wxALIGN_TOP).Border(wxTOP, FromDIP(3)));
+    form->Add(locationLabel);
     auto* locationColumn = new wxBoxSizer(wxVERTICAL);
     serviceRadio = new wxRadioButton(panel, wxID_ANY, wxS("  ") + _("Load my data from ") + domain,
         wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
@@ -146,7 +151,8 @@ void FBframeopen::BuildForm(wxSizer* parent)
                             "use this option."));
     fileRow->Add(fileRadio, 0, wxALIGN_CENTER_VERTICAL);
     filePicker = new wxFilePickerCtrl(panel, wxID_ANY, wxString(), _("Specify the location of your data file"),
-        wxGetTranslation(DataFileWildcard), wxDefaultPosition, wxDefaultSize, wxFLP_OPEN | wxFLP_FILE_MUST_EXIST);
+        wxGetTranslation(DataFileWildcard), wxDefaultPosition, wxSize(FromDIP(FilePickerWidth), -1),
+        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST);
     filePicker->SetToolTip(_("Specify or browse for your encrypted data file on your computer"));
     fileRow->Add(filePicker, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
     locationColumn->Add(fileRow, 0, wxBOTTOM, FromDIP(4));
@@ -164,7 +170,7 @@ void FBframeopen::BuildForm(wxSizer* parent)
     form->Add(locationColumn, 1, wxEXPAND);
 
     rememberLabel = new wxStaticText(panel, wxID_ANY, _("Remember?"));
-    form->Add(rememberLabel, wxSizerFlags().Align(wxALIGN_RIGHT | wxALIGN_TOP));
+    form->Add(rememberLabel);
     auto* rememberColumn = new wxBoxSizer(wxVERTICAL);
     rememberEmailCheck = new wxCheckBox(panel, wxID_ANY, _("Remember my email"));
     rememberEmailCheck->SetToolTip(_("If checked, your email will be automatically filled on next use"));
@@ -178,6 +184,25 @@ void FBframeopen::BuildForm(wxSizer* parent)
     form->Add(rememberColumn);
 
     parent->Add(form, 1, wxEXPAND | wxALL, FromDIP(FormGap));
+
+    // Each label stands level with the first control of its row; an error
+    // text below a field makes the row taller without moving the label.
+    const std::pair<wxStaticText*, wxWindow*> rows[] = {{emailLabel, emailCombo}, {passwordLabel, passwordText},
+        {locationLabel, serviceRadio}, {rememberLabel, rememberEmailCheck}};
+    for (const auto& row : rows) {
+        wxSizerItem* item = form->GetItem(row.first);
+        item->SetFlag(wxALIGN_RIGHT | wxALIGN_TOP | wxTOP);
+        item->SetBorder(std::max(0, (row.second->GetBestSize().y - row.first->GetBestSize().y) / 2));
+    }
+}
+
+void FBframeopen::FitContent()
+{
+    const wxSize fitting = GetSizer()->ComputeFittingWindowSize(this);
+    const wxSize size = GetSize();
+    if (fitting.x > size.x || fitting.y > size.y)
+        SetSize(wxSize(std::max(fitting.x, size.x), std::max(fitting.y, size.y)));
+    Layout();
 }
 
 void FBframeopen::ConnectEvents()

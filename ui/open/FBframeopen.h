@@ -61,6 +61,9 @@ public:
     wxButton* openButton = nullptr;
     wxButton* cancelButton = nullptr;
 
+    // Lays the window out again, growing it when shown error texts need room.
+    void FitContent();
+
 protected:
     virtual void OnClose(wxCloseEvent&) {}
     virtual void OnEmailSelected(wxCommandEvent&) {}

@@ -259,7 +259,7 @@ FieldErrorDisplay& Frameopen::FieldError(OpenField field)
 
 void Frameopen::RelayoutErrors()
 {
-    panel->Layout();
+    FitContent();
 }
 
 void Frameopen::ShowMessage(const wxString& caption, const wxString& text, MessageIcon icon)
