@@ -6,6 +6,7 @@
 #include "app/ServiceUrl.h"
 #include "app/SettingsStore.h"
 #include "app/UsageCookie.h"
+#include "messaging/CrashReporter.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
@@ -56,10 +57,16 @@ bool App::OnInit()
     properties.SetString(wxS("TessarinAppName"), AppName);
     properties.SetString(wxS("TessarinVersion"), Version);
 
-    // Core dumps are switched off and the crash handler is installed here,
-    // before anything else can fail.
-
     DialogSeam::InstallMessageBoxHandler();
+
+    // A fresh instance started by the crash handler only reports the crash.
+    // It must not reach the toolkit's command-line parser, which would refuse
+    // the hand-over arguments.
+    if (CrashReporter::IsInvocation(argc, argv)) {
+        properties.SetString(wxS("URLPrefix2"), ServiceBaseUrl());
+        CrashReporter(argc, argv).Run(properties);
+    }
+    InstallCrashHandler();
 
     settings = std::make_unique<SettingsStore>();
     settings->LoadSettings();
@@ -85,6 +92,11 @@ bool App::OnInit()
     CreateMainWindow();
     frame->DeliverOpenCommand();
     return true;
+}
+
+void App::InstallCrashHandler()
+{
+    CrashReporter::InstallHandler(properties);
 }
 
 void App::CreateMainWindow()

@@ -101,6 +101,8 @@ public:
 protected:
     // The last step of EndProcess; tests replace it to stay alive.
     virtual void TerminateProcess(int status);
+    // Tests keep their own crash handling (the test runner's).
+    virtual void InstallCrashHandler();
 
 private:
     void OnClipboardTimer(wxTimerEvent& event);

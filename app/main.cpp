@@ -1,10 +1,19 @@
 #include "app/App.h"
 #include "ui/open/Frameopen.h"
 
+#include "platform/CoreDumps.h"
+
 #include <wx/init.h>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // Before any secret is in memory: a core dump would hold the whole vault.
+    if (!DisableCoreDumps()) {
+        std::fputs("fobbet: could not switch core dumps off\n", stderr);
+        return 1;
+    }
     auto* app = new App;
     Frameopen::Install(*app);
     wxApp::SetInstance(app);

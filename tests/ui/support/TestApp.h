@@ -14,4 +14,5 @@ public:
 
 protected:
     void TerminateProcess(int status) override { terminations.push_back(status); }
+    void InstallCrashHandler() override {}
 };
