@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -22,6 +23,26 @@ const char* const WORDS[] = {
 };
 const char* const ODD_NAMES[] = {
     "Café Müller", "Ελληνικά νέα", "日本語サイト", "Smile 😀 Shop", "Quote \"Inc\", Ltd", "naïve résumé",
+};
+// Forty groups of a realistic vault, nested ones and non-ASCII ones among them.
+const char* const REALISTIC_GROUPS[] = {
+    "Work", "Work\\Servers", "Work\\Clients", "Work\\HR", "Personal", "Banking", "Banking\\Cards",
+    "Email", "Shopping", "Social", "Travel", "Travel\\Airlines", "Travel\\Hotels", "Utilities", "Insurance",
+    "Health", "Education", "Games", "Streaming", "News", "Forums", "Developer", "Developer\\Git",
+    "Developer\\Cloud", "Family", "Kids", "Home & Garden", "Car", "Tax", "Government", "Crypto",
+    "Fórum Ñandú", "Подписки", "旅行", "Ελληνικά", "Café & Bäckerei", "Wi-Fi", "Archive", "Shared-Team",
+    "Recipes",
+};
+const char* const NOTE_LINES[] = {
+    "Security question: first pet's name is \"Rex\", city of birth Lyon.",
+    "Account number 4421-9987-0032, sort code 20-00-00.",
+    "Support line: +44 20 7946 0958 (weekdays 9-17).",
+    "Recovery codes: 8d2k-19ff, 0a9c-77e1, 55bd-e003, c1f0-2a9b",
+    "Renewal due in March; the plan includes two seats, ask before adding a third.",
+    "Ключ восстановления хранится в сейфе.",
+    "WLAN: SSID HomeNet-5G, WPA2, router admin on 192.168.1.1",
+    "Licence key: QW7R-TY8U-IO9P-AS0D-FG1H",
+    "Notes, with commas, and \"quotes\" <angle> & ampersands",
 };
 const char* const PASSWORD_CHARS =
     "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#$%&*+-=?@^_,\";'\\";
@@ -120,13 +141,17 @@ std::string CbcEncrypt(const std::string& key, const unsigned char* iv, const st
 
 }  // namespace
 
-VaultGenerator::VaultGenerator(const std::string& email, const std::string& password, size_t sites)
-    : m_email(email)
+VaultGenerator::VaultGenerator(const std::string& email, const std::string& password, size_t sites,
+                               VaultStyle style)
+    : m_email(email), m_style(style)
 {
     m_keyhex = ToUtf8(DeriveKeyHex(FromUtf8(email.data(), email.size()), FromUtf8(password.data(), password.size())));
     m_state = Hash(password, Hash(email, 14695981039346656037ULL)) ^ sites;
     m_version = std::to_string(100 + Below(900));
-    MakeSites(sites);
+    if (style == VaultStyle::Realistic)
+        MakeRealisticSites(sites);
+    else
+        MakeSites(sites);
     BuildXml();
     BuildBinary();
 }
@@ -180,6 +205,78 @@ void VaultGenerator::MakeSites(size_t count)
     }
 }
 
+void VaultGenerator::MakeRealisticSites(size_t count)
+{
+    m_sites.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        GeneratedSite site;
+        site.aid = std::to_string(300000 + i * 7);
+        site.name = i % 41 == 9 ? ODD_NAMES[(i / 41) % std::size(ODD_NAMES)]
+                                : std::string(WORDS[Below(std::size(WORDS))]) + " " +
+                                      WORDS[Below(std::size(WORDS))] + " " + Padded(i, 5);
+        site.group = REALISTIC_GROUPS[Below(std::size(REALISTIC_GROUPS))];
+        site.fav = Below(12) == 0 ? "1" : "0";
+        site.sn = i % 9 == 4 ? "1" : "0";
+        site.sharedfromaid = i % 40 == 7 ? std::to_string(900000 + i) : "0";
+        site.pwprotect = i % 20 == 2 ? "1" : "0";
+        site.genpw = Below(3) == 0 ? "1" : "0";
+        site.extra = Note(i);
+        if (site.sn == "1") {
+            site.url = "http://sn";
+            m_sites.push_back(std::move(site));
+            continue;
+        }
+        site.url = "https://" + std::string(i % 5 == 0 ? "login." : "www.") + Padded(i, 5) + "-" +
+                   WORDS[Below(std::size(WORDS))] + ".example.com/account/signin?next=%2Fhome&lang=en";
+        site.username = Below(2) == 0 ? "user." + Padded(i, 5) + "@mail.example.org" : m_email;
+        const size_t length = 12 + Below(20);
+        for (size_t c = 0; c < length; ++c)
+            site.password += PASSWORD_CHARS[Below(std::strlen(PASSWORD_CHARS))];
+        if (Below(2) == 0) {
+            site.fields.push_back({"field", "email", "text", site.username});
+            site.fields.push_back({"field", "password", "password", site.password});
+            if (Below(2) == 0)
+                site.fields.push_back({"otherfield", "remember_me", "checkbox", "on"});
+        }
+        m_sites.push_back(std::move(site));
+    }
+}
+
+// Half the sites have no note; the rest range from one line to a few KB of
+// many lines, secure notes always among the longer ones.
+std::string VaultGenerator::Note(size_t index)
+{
+    const size_t roll = Below(100);
+    size_t lines = 0;
+    if (index % 9 == 4)
+        lines = 3 + Below(40);
+    else if (roll < 50)
+        lines = 0;
+    else if (roll < 80)
+        lines = 1;
+    else if (roll < 95)
+        lines = 2 + Below(8);
+    else
+        lines = 10 + Below(40);
+    std::string note;
+    for (size_t l = 0; l < lines; ++l) {
+        if (l > 0)
+            note += Below(4) == 0 ? "\r\n" : "\n";
+        note += NOTE_LINES[Below(std::size(NOTE_LINES))];
+    }
+    return note;
+}
+
+// Realistic vaults mix both stored forms: every third value is the CBC text
+// form "!" base64(IV) "|" base64(ciphertext), the rest ECB base64.
+std::string VaultGenerator::EncryptAttribute(const std::string& plain, size_t index)
+{
+    if (m_style != VaultStyle::Realistic || index % 3 != 1 || plain.empty())
+        return EncryptText(plain);
+    const std::string raw = EncryptRaw(plain, true);
+    return "!" + Base64Encode(raw.data() + 1, 16) + "|" + Base64Encode(raw.data() + 17, raw.size() - 17);
+}
+
 std::string VaultGenerator::EncryptText(const std::string& plain) const
 {
     return plain.empty() ? std::string() : Encrypt(m_keyhex, plain);
@@ -213,7 +310,7 @@ void VaultGenerator::BuildXml()
     size_t index = 0;
     for (const GeneratedSite& s : m_sites) {
         x += "<account";
-        Attribute(x, "name", EncryptText(s.name));
+        Attribute(x, "name", EncryptAttribute(s.name, index));
         Attribute(x, "urid", "0");
         Attribute(x, "id", s.aid);
         Attribute(x, "url", HexOf(s.url));
@@ -223,16 +320,23 @@ void VaultGenerator::BuildXml()
         Attribute(x, "favico", "0");
         Attribute(x, "autologin", "0");
         Attribute(x, "basic_auth", "0");
-        Attribute(x, "group", EncryptText(s.group));
+        Attribute(x, "group", EncryptAttribute(s.group, index));
         Attribute(x, "fiid", "0");
         Attribute(x, "genpw", s.genpw);
-        Attribute(x, "extra", EncryptText(s.extra));
+        Attribute(x, "extra", EncryptAttribute(s.extra, index));
         Attribute(x, "isbookmark", "0");
         Attribute(x, "never_autofill", index % 9 == 1 ? "1" : "0");
         Attribute(x, "last_touch", std::to_string(1600000000 + index * 37));
         Attribute(x, "sharedfromaid", s.sharedfromaid);
         Attribute(x, "sn", s.sn);
         Attribute(x, "pwprotect", s.pwprotect);
+        if (m_style == VaultStyle::Realistic) {
+            Attribute(x, "pwch", "0");
+            Attribute(x, "launch_count", std::to_string(index % 173));
+            Attribute(x, "last_modified", std::to_string(1650000000 + index * 53));
+            Attribute(x, "individualshare", "0");
+            Attribute(x, "note_type", s.HasLogin() ? "" : "Generic");
+        }
         if (!s.HasLogin()) {
             x += "/>\n";
             ++index;
@@ -244,8 +348,8 @@ void VaultGenerator::BuildXml()
         Attribute(x, "submit_id", "");
         Attribute(x, "captcha_id", "");
         Attribute(x, "custom_js", index % 50 == 0 ? "a && b < c" : "");
-        Attribute(x, "u", EncryptText(s.username));
-        Attribute(x, "p", EncryptText(s.password));
+        Attribute(x, "u", EncryptAttribute(s.username, index));
+        Attribute(x, "p", EncryptAttribute(s.password, index));
         Attribute(x, "o", "");
         x += s.fields.empty() ? "/>" : ">";
         for (const GeneratedField& f : s.fields) {
@@ -254,7 +358,7 @@ void VaultGenerator::BuildXml()
             Attribute(x, "name", f.name);
             Attribute(x, "type", f.type);
             const bool secret = f.type == "text" || f.type == "password";
-            Attribute(x, "value", secret ? EncryptText(f.value) : f.value);
+            Attribute(x, "value", secret ? EncryptAttribute(f.value, index) : f.value);
             x += "/>";
         }
         x += s.fields.empty() ? "</account>\n" : "</login></account>\n";
@@ -271,14 +375,11 @@ void VaultGenerator::BuildBinary()
     AppendItem(b, m_version);
     AppendChunk(b, "ENCU", Encrypt(m_keyhex, m_email));
 
-    std::vector<bool> placed(std::size(GROUPS), false);
+    std::set<std::string> placed;
     size_t index = 0;
     for (const GeneratedSite& s : m_sites) {
-        // A group placeholder before the first site of each group.
-        for (size_t g = 1; g < std::size(GROUPS); ++g) {
-            if (placed[g] || s.group != GROUPS[g])
-                continue;
-            placed[g] = true;
+        // A group placeholder before the first site of each named group.
+        if (!s.group.empty() && placed.insert(s.group).second) {
             std::string body;
             AppendItem(body, "0");
             AppendItem(body, EncryptRaw(s.group, false));

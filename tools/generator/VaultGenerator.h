@@ -21,13 +21,19 @@ struct GeneratedSite {
 
 enum class VaultForm { Xml, Binary };
 
+// Plain: small, regular sites. Realistic: as real vaults look, about 25
+// attributes a site, notes from none to a few KB (many multi-line), 40
+// groups with non-ASCII names, ECB and CBC values mixed.
+enum class VaultStyle { Plain, Realistic };
+
 // Makes a vault and its data files from an email, a master password and a
 // site count. Everything follows from those three values through a
 // pseudo-random sequence they start: the same inputs always give the same
 // bytes.
 class VaultGenerator {
 public:
-    VaultGenerator(const std::string& email, const std::string& password, size_t sites);
+    VaultGenerator(const std::string& email, const std::string& password, size_t sites,
+                   VaultStyle style = VaultStyle::Plain);
 
     const std::string& Email() const { return m_email; }
     const std::string& KeyHex() const { return m_keyhex; }
@@ -69,6 +75,9 @@ private:
     uint64_t Next();
     size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
     void MakeSites(size_t count);
+    void MakeRealisticSites(size_t count);
+    std::string Note(size_t index);
+    std::string EncryptAttribute(const std::string& plain, size_t index);
     void BuildXml();
     void BuildBinary();
     std::string EncryptText(const std::string& plain) const;
@@ -78,6 +87,7 @@ private:
     std::string m_keyhex;
     std::string m_version;
     uint64_t m_state = 0;
+    VaultStyle m_style = VaultStyle::Plain;
     std::vector<GeneratedSite> m_sites;
     std::string m_xml;
     std::string m_binary;

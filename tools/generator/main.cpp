@@ -13,15 +13,17 @@ namespace {
 
 const char* const USAGE =
     "usage: fobbet-gen --email E --password P --sites N --form xml|binary\n"
-    "                  [--envelope KIND --factor VALUE] [--sxml] [--plain-xml] --out FILE\n"
+    "                  [--envelope KIND --factor VALUE] [--sxml] [--plain-xml] [--realistic] --out FILE\n"
     "  KIND: ozmiraoffline, yubikeyoffline, ozmiraonline, yubikeyonline\n"
-    "  --plain-xml writes the decrypted document instead of a data file\n";
+    "  --plain-xml writes the decrypted document instead of a data file\n"
+    "  --realistic makes sites as real vaults look (long notes, ~25 attributes, 40 groups)\n";
 
 struct Options {
     std::string email, password, form = "xml", envelope, factor, out;
     long sites = -1;
     bool sxml = false;
     bool plain = false;
+    bool realistic = false;
 };
 
 bool ParseArguments(int argc, char** argv, Options& o)
@@ -30,6 +32,10 @@ bool ParseArguments(int argc, char** argv, Options& o)
         const std::string arg = argv[i];
         if (arg == "--sxml") {
             o.sxml = true;
+            continue;
+        }
+        if (arg == "--realistic") {
+            o.realistic = true;
             continue;
         }
         if (arg == "--plain-xml") {
@@ -75,7 +81,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const VaultForm form = o.form == "xml" ? VaultForm::Xml : VaultForm::Binary;
-    const VaultGenerator generator(o.email, o.password, static_cast<size_t>(o.sites));
+    const VaultGenerator generator(o.email, o.password, static_cast<size_t>(o.sites),
+                                   o.realistic ? VaultStyle::Realistic : VaultStyle::Plain);
 
     std::string content;
     if (o.plain) {
