@@ -60,7 +60,9 @@ const char* const CliOptions::HelpText =
     "  6  the decrypted data holds no vault (also a wrong second factor)\n"
     "  7  the service cannot be reached or its answer cannot be used\n"
     "  8  the service refuses: unknown email, wrong password, restricted address, refused\n"
-    "     second factor, or a multifactor error\n";
+    "     second factor, or a multifactor error\n"
+    "  9  the vault was read only in part: the decrypted document is damaged or cut off; the\n"
+    "     sites read whole before the damage are written, and stderr names where it is\n";
 
 namespace {
 

@@ -21,4 +21,9 @@ public:
 
     // The vault on stdout in the chosen format.
     static ExitCode WriteVault(const CliOptions& options, const VaultData& vault);
+
+    // The vault read (perhaps only in part), then outcome with its line on
+    // stderr unless it is success; a failed write wins over both.
+    static ExitCode WriteVaultAndOutcome(const CliOptions& options, const VaultData& vault, ExitCode outcome,
+                                         const wxString& line);
 };

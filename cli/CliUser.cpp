@@ -174,8 +174,7 @@ SecondFactorAnswer CliUser::AskSecondFactor(const SecondFactorRequest& request)
 void CliUser::HandOverDocument(std::string document)
 {
     m_documentReceived = true;
-    m_parsed = ParseXml(document.c_str(), m_vault, m_properties);
-    SecureWipe(document);
+    m_parse = ParseXml(std::move(document), m_vault, m_properties);
 }
 
 void CliUser::PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields)
@@ -188,8 +187,11 @@ void CliUser::PostServerRequest(const wxString& command, const std::map<wxString
 
 ExitCode CliUser::Outcome() const
 {
-    if (m_documentReceived)
-        return m_parsed ? ExitSuccess : ExitDocumentRejected;
+    if (m_documentReceived) {
+        if (!m_parse)
+            return ExitDocumentRejected;
+        return m_parse.partial ? ExitPartialRead : ExitSuccess;
+    }
     if (CaptionIs(m_caption, ServerFetcher::ConnectivityFailureCaption))
         return ExitServiceUnreachable;
     if (!m_fieldError.empty() || m_factor == Factor::Refused ||
@@ -218,6 +220,10 @@ wxString CliUser::ErrorLine() const
     const ExitCode outcome = Outcome();
     if (outcome == ExitSuccess)
         return wxString();
+    if (outcome == ExitPartialRead)
+        return wxString::Format(wxS("fobbet-cli: the vault was read only in part: the document breaks off or is "
+                                    "damaged at row %d, column %d; %zu sites were read."),
+                                m_parse.errorRow, m_parse.errorColumn, m_vault.accounts.size());
     if (outcome == ExitDocumentRejected) {
         if (!m_documentReceived)
             return wxS("The second factor given does not unlock this data.");

@@ -3,6 +3,7 @@
 #include "cli/ExitCode.h"
 #include "ui/open/OpenUser.h"
 #include "vault/VaultData.h"
+#include "vault/VaultParser.h"
 
 class Properties;
 class ServiceLink;
@@ -48,6 +49,6 @@ private:
     bool m_verificationSent = false;
     bool m_serviceAsked = false;
     bool m_documentReceived = false;
-    bool m_parsed = false;
+    ParseResult m_parse;
     VaultData m_vault;
 };

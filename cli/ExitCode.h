@@ -11,4 +11,5 @@ enum ExitCode {
     ExitDocumentRejected = 6,    // the decrypted document holds no vault (also a wrong factor)
     ExitServiceUnreachable = 7,  // "Internet Connectivity Failure", or an answer that cannot be used
     ExitServiceRefused = 8,      // unknown email, wrong password, restricted address, refused factor
+    ExitPartialRead = 9,         // the vault was read only in part (a damaged or cut-off document)
 };

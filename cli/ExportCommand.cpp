@@ -36,9 +36,9 @@ ExitCode ExportCommand::Run(const CliOptions& options, StdinLines& input)
     properties.SetString(wxS("keyhextemp"), wxString());
 
     const ExitCode outcome = user.Outcome();
-    if (outcome != ExitSuccess) {
+    if (outcome != ExitSuccess && outcome != ExitPartialRead) {
         CliOutput::PrintError(user.ErrorLine());
         return outcome;
     }
-    return CliOutput::WriteVault(options, user.Vault());
+    return CliOutput::WriteVaultAndOutcome(options, user.Vault(), outcome, user.ErrorLine());
 }

@@ -57,7 +57,7 @@ ExitCode FetchCommand::Run(const CliOptions& options, StdinLines& input)
 
     const ExitCode outcome = user.Outcome();
     ForgetSecrets(properties);
-    if (outcome != ExitSuccess) {
+    if (outcome != ExitSuccess && outcome != ExitPartialRead) {
         CliOutput::PrintError(user.ErrorLine());
         return outcome;
     }
@@ -67,5 +67,5 @@ ExitCode FetchCommand::Run(const CliOptions& options, StdinLines& input)
         CliOutput::PrintError(wxS("fobbet-cli: could not write the encrypted copy to ") + options.saveEncrypted);
         return ExitInternal;
     }
-    return CliOutput::WriteVault(options, user.Vault());
+    return CliOutput::WriteVaultAndOutcome(options, user.Vault(), outcome, user.ErrorLine());
 }

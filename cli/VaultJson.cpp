@@ -1,6 +1,5 @@
 #include "cli/VaultJson.h"
 
-#include "crypto/Codecs.h"
 #include "vault/VaultData.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +12,7 @@ Json Attributes(const AttributeMap& attributes)
 {
     Json object = Json::object();
     for (const auto& attribute : attributes)
-        object[ToUtf8(attribute.first)] = ToUtf8(attribute.second);
+        object[std::string(attribute.first)] = std::string(attribute.second);
     return object;
 }
 

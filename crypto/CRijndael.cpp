@@ -241,10 +241,15 @@ CRijndael::CRijndael() {
 }
 
 CRijndael::~CRijndael() {
+    Clear();
+}
+
+void CRijndael::Clear() {
     SecureWipe(m_encryptKeys, sizeof(m_encryptKeys));
     SecureWipe(m_decryptKeys, sizeof(m_decryptKeys));
     SecureWipe(m_initialChain, sizeof(m_initialChain));
     SecureWipe(m_chain, sizeof(m_chain));
+    m_keyInitialised = false;
 }
 
 void CRijndael::SetKey(const unsigned char* key, const unsigned char* chain, int keyLength) {

@@ -23,6 +23,9 @@ public:
     // expanded key, so one key set-up can serve many CBC values.
     void ResetChain(const unsigned char* chain);
 
+    // Wipes the key schedule and chain; the object needs SetKey again.
+    void Clear();
+
 private:
     void StoreChain(const unsigned char* chain);
 

@@ -35,6 +35,16 @@ constexpr size_t kParallelEcbMinimum = 1024 * 1024;
 
 std::atomic<bool> g_failureBoxShown{false};
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // A zero-filled byte buffer that wipes whatever it held before it lets the
 // memory go, both when it grows and when it is destroyed.
 class WipedBuffer {
@@ -92,13 +102,15 @@ public:
     CRijndael& Cipher() { return m_cipher; }
     const std::string& Key() const { return m_key; }
 
-private:
     void Forget() {
         SecureWipe(m_keyhex);
         SecureWipe(m_key);
+        if (m_valid)
+            m_cipher.Clear();
         m_valid = false;
     }
 
+private:
     bool m_valid = false;
     std::string m_keyhex;
     std::string m_key;
@@ -407,6 +419,48 @@ wxString DecryptAttribute(const char* value, size_t length, const std::string& k
     const wxString text = FromUtf8(reinterpret_cast<const char*>(plain), n);
     SecureWipe(plain, n);
     return text;
+}
+
+size_t DecryptAttributeInto(const char* value, size_t length, const std::string& keyhex, char* out) {
+    if (value == nullptr || length == 0)
+        return 0;
+    WipedBuffer fallback;
+    WipedBuffer& buffer = length <= kScratchLimit ? t_plainScratch : fallback;
+    unsigned char* plain = nullptr;
+    const size_t n = DecryptInto(keyhex, value, length, true, false, buffer, plain);
+    if (n == 0)
+        return 0;
+    std::memcpy(out, plain, n);
+    SecureWipe(plain, n);
+    return n;
+}
+
+size_t DecodeHexAttributeInto(const char* value, size_t length, char* out) {
+    size_t written = 0;
+    size_t i = 0;
+    bool ok = true;
+    // An odd length reads as if a "0" stood in front.
+    if (length % 2 != 0) {
+        const int low = HexDigitValue(value[0]);
+        ok = low >= 0;
+        if (ok)
+            out[written++] = static_cast<char>(low);
+        i = 1;
+    }
+    for (; ok && i < length; i += 2) {
+        const int high = HexDigitValue(value[i]);
+        const int low = HexDigitValue(value[i + 1]);
+        ok = high >= 0 && low >= 0;
+        if (ok)
+            out[written++] = static_cast<char>((high << 4) | low);
+    }
+    if (!ok)
+        ReportError(false, wxS("ParseXml() hex2bin A failed"));
+    return strnlen(out, written);
+}
+
+void ForgetThreadKey() {
+    t_preparedKey.Forget();
 }
 
 wxString DecryptAttribute(const wxString& value, const wxString& keyhex) {

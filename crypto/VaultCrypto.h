@@ -38,3 +38,15 @@ wxString DecryptAttribute(const wxString& value, const wxString& keyhex);
 // UTF-8 form used by the parser: avoids a round trip through wide text.
 wxString DecryptAttribute(const char* value, size_t length, const std::string& keyhex);
 wxString DecodeHexAttribute(const std::string& value);
+
+// The parser's forms, writing UTF-8 bytes into out, which has room for
+// length bytes and may be value itself: the plaintext up to its first zero
+// byte, and the hex-decoded bytes up to their first zero byte (a bad digit
+// is reported and ends the decoding). Return the number of bytes written.
+size_t DecryptAttributeInto(const char* value, size_t length, const std::string& keyhex, char* out);
+size_t DecodeHexAttributeInto(const char* value, size_t length, char* out);
+
+// Wipes this thread's prepared key (the raw key and its round keys), kept
+// between calls so that a parse expands its key once. Called when a parse
+// ends, so no key outlives the vault it opened.
+void ForgetThreadKey();

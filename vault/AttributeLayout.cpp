@@ -1,5 +1,6 @@
 #include "vault/AttributeLayout.h"
 
+#include "vault/Utf8Check.h"
 #include "vault/WideText.h"
 
 #include <algorithm>
@@ -14,14 +15,40 @@ bool NameLess(const char* a, const char* b)
     return std::strcmp(a, b) < 0;
 }
 
+// Every name the reader knows: these never take room in a vault's arena.
+const char* const KNOWN_NAMES[] = {
+    "accts_version", "aid", "autologin", "basic_auth", "captcha_id", "checked", "custom_js", "extra", "fav",
+    "favico", "fiid", "genpw", "group", "http", "id", "individualshare", "isbookmark", "last_modified",
+    "last_touch", "launch_count", "m", "name", "never_autofill", "note_type", "o", "p", "password", "pwch",
+    "pwprotect", "sharedfromaid", "sn", "submit_id", "type", "u", "url", "urid", "username", "value",
+};
+
 }  // namespace
+
+NameInterner::NameInterner(TextArena& arena) : m_arena(arena)
+{
+    for (const char* name : KNOWN_NAMES)
+        m_names.insert(name);
+}
+
+std::string_view NameInterner::Intern(std::string_view name)
+{
+    if (!IsUtf8(name.data(), name.size()))
+        return std::string_view();
+    const auto found = m_names.find(name);
+    if (found != m_names.end())
+        return *found;
+    const std::string_view stored = m_arena.Store(name);
+    m_names.insert(stored);
+    return stored;
+}
 
 AttributeLayout::AttributeLayout(std::vector<const char*> required, Classify classify)
     : m_required(std::move(required)), m_classify(classify)
 {
 }
 
-void AttributeLayout::Read(const pugi::xml_node& element)
+void AttributeLayout::Read(const pugi::xml_node& element, NameInterner& names)
 {
     m_names.clear();
     m_values.clear();
@@ -30,7 +57,7 @@ void AttributeLayout::Read(const pugi::xml_node& element)
         m_values.push_back(attribute.value());
     }
     if (!SameNames())
-        Rebuild();
+        Rebuild(names);
 }
 
 const char* AttributeLayout::Find(const char* name) const
@@ -54,7 +81,7 @@ bool AttributeLayout::SameNames() const
     return true;
 }
 
-void AttributeLayout::Rebuild()
+void AttributeLayout::Rebuild(NameInterner& names)
 {
     m_layoutNames.assign(m_names.begin(), m_names.end());
 
@@ -71,11 +98,11 @@ void AttributeLayout::Rebuild()
             m_order.push_back(index);
     }
 
-    m_wideNames.clear();
+    m_internedNames.clear();
     m_kinds.clear();
     for (size_t index : m_order) {
         const std::string& name = m_layoutNames[index];
-        m_wideNames.push_back(WideFromUtf8(name.data(), name.size()));
+        m_internedNames.push_back(names.Intern(name));
         m_kinds.push_back(m_classify(name.c_str()));
     }
 

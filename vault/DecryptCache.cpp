@@ -1,14 +1,13 @@
 #include "vault/DecryptCache.h"
 
 #include "crypto/SecureWipe.h"
-#include "vault/WideText.h"
 
 DecryptCache::~DecryptCache()
 {
     Clear();
 }
 
-const wxString* DecryptCache::Find(const std::string& keyhex, const char* ciphertext, size_t length)
+const std::string_view* DecryptCache::Find(const std::string& keyhex, const char* ciphertext, size_t length)
 {
     if (keyhex != m_keyhex) {
         Clear();
@@ -19,16 +18,13 @@ const wxString* DecryptCache::Find(const std::string& keyhex, const char* cipher
     return it == m_plaintexts.end() ? nullptr : &it->second;
 }
 
-const wxString& DecryptCache::Insert(const char* ciphertext, size_t length, wxString plaintext)
+std::string_view DecryptCache::Insert(const char* ciphertext, size_t length, std::string_view plaintext)
 {
-    auto result = m_plaintexts.emplace(std::string(ciphertext, length), std::move(plaintext));
-    return result.first->second;
+    return m_plaintexts.emplace(std::string(ciphertext, length), plaintext).first->second;
 }
 
 void DecryptCache::Clear()
 {
-    for (auto& entry : m_plaintexts)
-        WipeWideString(entry.second);
     m_plaintexts.clear();
     SecureWipe(m_keyhex);
     m_keyhex.clear();

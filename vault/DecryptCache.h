@@ -1,9 +1,8 @@
 #pragma once
 
-#include <wx/string.h>
-
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // Plaintexts of the encrypted values already met during one parse, keyed by
@@ -11,7 +10,7 @@
 // name, a username used on many sites) is decrypted once. The cache belongs
 // to a single parse and to a single key: asking with another key empties it
 // first, so a plaintext can never be served for a key that did not produce
-// it. Cached plaintexts are secrets and are wiped when dropped.
+// it. The plaintexts are views into the vault's arena, which wipes them.
 class DecryptCache {
 public:
     DecryptCache() = default;
@@ -20,8 +19,8 @@ public:
     ~DecryptCache();
 
     // The cached plaintext of ciphertext under keyhex, or null.
-    const wxString* Find(const std::string& keyhex, const char* ciphertext, size_t length);
-    const wxString& Insert(const char* ciphertext, size_t length, wxString plaintext);
+    const std::string_view* Find(const std::string& keyhex, const char* ciphertext, size_t length);
+    std::string_view Insert(const char* ciphertext, size_t length, std::string_view plaintext);
 
     // Number of distinct ciphertexts decrypted (each was a miss once).
     size_t Size() const { return m_plaintexts.size(); }
@@ -30,5 +29,5 @@ public:
 private:
     std::string m_keyhex;
     std::string m_probe;
-    std::unordered_map<std::string, wxString> m_plaintexts;
+    std::unordered_map<std::string, std::string_view> m_plaintexts;
 };

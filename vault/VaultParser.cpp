@@ -12,16 +12,17 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace {
 
 const char* const BINARY_PREFIX = "TSB64";
 const size_t BINARY_PREFIX_LENGTH = 5;
 
-bool StartsWith(const char* text, size_t length, const char* prefix)
+bool StartsWith(const std::string& text, size_t from, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
-    return length >= n && std::memcmp(text, prefix, n) == 0;
+    return text.size() - from >= n && text.compare(from, n, prefix) == 0;
 }
 
 bool ParseBinaryText(const char* text, size_t length, VaultData& out, const Properties& properties)
@@ -33,12 +34,22 @@ bool ParseBinaryText(const char* text, size_t length, VaultData& out, const Prop
     return ok;
 }
 
-bool ParseXmlText(const char* text, size_t length, VaultData& out, const Properties& properties)
+ParseResult ParseDocument(std::string& document, VaultData& out, const Properties& properties)
 {
+    // A second decryption layer puts the XML declaration in front of binary data.
+    size_t start = 0;
+    if (StartsWith(document, 0, XML_DECLARATION) && StartsWith(document, std::strlen(XML_DECLARATION), BINARY_PREFIX))
+        start = std::strlen(XML_DECLARATION);
+    if (StartsWith(document, start, BINARY_PREFIX)) {
+        ParseResult result;
+        const size_t from = start + BINARY_PREFIX_LENGTH;
+        result.ok = ParseBinaryText(document.data() + from, document.size() - from, out, properties);
+        return result;
+    }
     std::string keyhex = VaultKeyHex(properties);
     XmlVaultReader reader(keyhex);
     SecureWipe(keyhex);
-    return reader.Read(text, length, out);
+    return reader.Read(std::move(document), out);
 }
 
 }  // namespace
@@ -52,36 +63,35 @@ std::string VaultKeyHex(const Properties& properties)
     return keyhex;
 }
 
-bool ParseXml(const char* text, VaultData& out, const Properties& properties)
+ParseResult ParseXml(std::string document, VaultData& out, const Properties& properties)
 {
-    if (!text)
-        return false;
-    size_t length = std::strlen(text);
-    // A second decryption layer puts the XML declaration in front of binary data.
-    const size_t declaration = std::strlen(XML_DECLARATION);
-    if (StartsWith(text, length, XML_DECLARATION) &&
-        StartsWith(text + declaration, length - declaration, BINARY_PREFIX)) {
-        text += declaration;
-        length -= declaration;
+    // The document ends at its first zero byte, as a zero-terminated text would.
+    const size_t end = std::strlen(document.c_str());
+    if (end < document.size()) {
+        SecureWipe(&document[end], document.size() - end);
+        document.resize(end);
     }
-
+    ParseResult result;
     try {
-        if (StartsWith(text, length, BINARY_PREFIX))
-            return ParseBinaryText(text + BINARY_PREFIX_LENGTH, length - BINARY_PREFIX_LENGTH, out, properties);
-        return ParseXmlText(text, length, out, properties);
+        result = ParseDocument(document, out, properties);
     } catch (const std::exception& e) {
         ReportError(false, wxS("ParseXml() failed: ") + FromUtf8(e.what()));
-        return false;
+        result = ParseResult();
     }
+    SecureWipe(document);
+    ForgetThreadKey();
+    return result;
 }
 
 bool ParseBinaryAccounts(const unsigned char* data, size_t n, VaultData& out, const Properties& properties)
 {
+    bool ok = false;
     try {
         BinaryAccountReader reader(data, n, properties);
-        return reader.Read(out);
+        ok = reader.Read(out);
     } catch (const std::exception& e) {
         ReportError(false, wxS("ParseXml() failed: ") + FromUtf8(e.what()));
-        return false;
     }
+    ForgetThreadKey();
+    return ok;
 }

@@ -1,15 +1,20 @@
 #include "vault/XmlVaultReader.h"
 
 #include "app/Diagnostics.h"
+#include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
+#include "vault/Utf8Check.h"
 #include "vault/WideText.h"
 #include "vault/XmlErrorPosition.h"
 
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 
 const unsigned int VAULT_XML_PARSE_OPTIONS =
     pugi::parse_escapes | pugi::parse_eol | pugi::parse_comments | pugi::parse_cdata;
@@ -18,6 +23,10 @@ namespace {
 
 // How an attribute's stored text becomes its value.
 enum Kind { PLAIN, HEX, ENCRYPTED, GROUP, FIELD_VALUE };
+
+// Below this many bytes of distinct encrypted values a second thread costs
+// more than it saves.
+const size_t PARALLEL_MINIMUM_BYTES = 256 * 1024;
 
 bool Is(const char* a, const char* b)
 {
@@ -64,19 +73,48 @@ size_t ElementChildren(const pugi::xml_node& node)
     return count;
 }
 
-// The in-place parse buffer holds the whole document: wiped when released.
-struct WipedBuffer {
-    explicit WipedBuffer(size_t size) : data(new char[size]), size(size) {}
-    ~WipedBuffer() { SecureWipe(data.get(), size); }
-    std::unique_ptr<char[]> data;
-    size_t size;
-};
+// A value the parser left in place, kept when it is UTF-8.
+std::string_view PlainValue(const char* text)
+{
+    const size_t length = std::strlen(text);
+    return IsUtf8(text, length) ? std::string_view(text, length) : std::string_view();
+}
+
+// Decoded over its own stored text, which the parse buffer lets us write.
+std::string_view HexValue(const char* text)
+{
+    char* place = const_cast<char*>(text);
+    const size_t length = DecodeHexAttributeInto(text, std::strlen(text), place);
+    return IsUtf8(place, length) ? std::string_view(place, length) : std::string_view();
+}
+
+// The element in document order that the parser stopped inside of, when it
+// stopped before that element's start tag was complete: a cut inside a tag's
+// name or attributes, or between the "/" and ">" of an empty element.
+pugi::xml_node CutElement(const pugi::xml_document& document, const pugi::xml_parse_result& result,
+                          const char* buffer, size_t length)
+{
+    const bool insideTag = result.status == pugi::status_bad_start_element ||
+                           result.status == pugi::status_bad_attribute ||
+                           (result.status == pugi::status_bad_end_element && result.offset >= 1 &&
+                            static_cast<size_t>(result.offset) < length && buffer[result.offset] == '/' &&
+                            buffer[result.offset - 1] != '<');
+    if (!insideTag)
+        return pugi::xml_node();
+    pugi::xml_node last = document.last_child();
+    while (last && last.last_child())
+        last = last.last_child();
+    while (last && last.type() != pugi::node_element)
+        last = last.parent();
+    // An element with content had its start tag completed.
+    return last && !last.first_child() ? last : pugi::xml_node();
+}
 
 }  // namespace
 
 XmlVaultReader::XmlVaultReader(const std::string& keyhex)
     : m_keyhex(keyhex),
-      m_noGroup(wxGetTranslation(wxS("(none)"))),
+      m_noGroup(ToUtf8(wxGetTranslation(wxS("(none)")))),
       // Reported when absent, in this order.
       m_account({"name", "urid", "id", "url", "m", "http", "fav", "favico", "autologin", "basic_auth", "group",
                  "fiid", "genpw", "extra", "isbookmark", "never_autofill", "last_touch", "sharedfromaid"},
@@ -91,50 +129,64 @@ XmlVaultReader::~XmlVaultReader()
     SecureWipe(m_keyhex);
 }
 
-bool XmlVaultReader::Read(const char* text, size_t length, VaultData& out)
+ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
 {
+    ParseResult outcome;
     if (m_keyhex.empty())
         ReportError(false, wxS("ParseXml() keyhextemp not defined"));
 
-    WipedBuffer buffer(length);
-    std::memcpy(buffer.data.get(), text, length);
-    pugi::xml_document document;
+    // The document becomes part of the vault: its values are rewritten in
+    // place and the model points into it.
+    std::string& text = out.arena.Adopt(std::move(document));
+    NameInterner names(out.arena);
+    m_names = &names;
+    m_noGroupText = out.arena.Store(m_noGroup);
+
+    pugi::xml_document parsed;
     const pugi::xml_parse_result result =
-        document.load_buffer_inplace(buffer.data.get(), length, VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
+        parsed.load_buffer_inplace(&text[0], text.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
     if (!result) {
         // The nodes read before the error stay in the document and are used.
-        int row = 0;
-        int column = 0;
-        XmlErrorPosition(text, length, static_cast<size_t>(result.offset), row, column);
-        ReportError(false, wxString::Format(wxS("ParseXml() parse error row=%d column=%d desc=%s"), row, column,
-                                            Utf8(result.description())));
+        XmlErrorPosition(text.data(), text.size(), static_cast<size_t>(result.offset), outcome.errorRow,
+                         outcome.errorColumn);
+        outcome.partial = true;
+        ReportError(false, wxString::Format(wxS("ParseXml() parse error row=%d column=%d desc=%s"),
+                                            outcome.errorRow, outcome.errorColumn, Utf8(result.description())));
+        m_cutElement = CutElement(parsed, result, text.data(), text.size());
     }
 
-    const pugi::xml_node root = document.document_element();
+    pugi::xml_node root = parsed.document_element();
+    if (Skipped(root))
+        root = pugi::xml_node();
     if (!root) {
         ReportError(false, wxS("ParseXml() failed to get root element"));
-        return false;
+        return outcome;
     }
     if (!Is(root.name(), "response"))
         ReportError(false, wxS("ParseXml() invalid root=") + Utf8(root.name()));
 
     for (const pugi::xml_node& child : root.children()) {
-        if (child.type() == pugi::node_element && Is(child.name(), "accounts"))
+        if (child.type() == pugi::node_element && Is(child.name(), "accounts") && !Skipped(child))
             ReadAccounts(child, out);
     }
-    return true;
+    DecryptPending();
+    m_names = nullptr;
+    outcome.ok = true;
+    return outcome;
 }
 
 void XmlVaultReader::ReadAccounts(const pugi::xml_node& accounts, VaultData& out)
 {
     // A second "accounts" element adds to the same attributes, later values winning.
     for (const pugi::xml_attribute& attribute : accounts.attributes())
-        out.attributes.insert_or_assign(Utf8(attribute.name()), Utf8(attribute.value()));
-    if (!out.attributes.Has(wxS("accts_version")))
+        out.attributes.Set(m_names->Intern(attribute.name()), PlainValue(attribute.value()));
+    if (!out.attributes.Has("accts_version"))
         ReportError(false, wxS("ParseXml() failed to find accts_version"));
 
     out.accounts.reserve(out.accounts.size() + ElementChildren(accounts));
     for (const pugi::xml_node& child : accounts.children()) {
+        if (Skipped(child))
+            continue;
         const bool element = child.type() == pugi::node_element;
         if (!element || !Is(child.name(), "account"))
             ReportError(false, wxS("ParseXml() rowname is not 'account' rowname=") + RowName(child));
@@ -149,20 +201,24 @@ void XmlVaultReader::ReadAccounts(const pugi::xml_node& accounts, VaultData& out
 
 void XmlVaultReader::ReadAccount(const pugi::xml_node& element, Account& account)
 {
-    m_account.Read(element);
+    m_account.Read(element, *m_names);
     AttributeMap& attributes = account.attributes;
+    // Room for "sn" too: the queued values point at their entries, which
+    // must not move. The layout's names come in order, so each is appended
+    // or put just before "sn", never in front of an entry already queued.
     attributes.reserve(m_account.Size() + 1);
-    Store(m_account, attributes, false);
-    ReportMissing(m_account, wxS("account"));
-
     // Secure notes have no address; "sn" is always present afterwards.
     const char* sn = m_account.Find("sn");
     if (!sn)
-        attributes[wxS("sn")] = wxS("0");
-    else if (Is(sn, "1") && m_account.Find("url"))
-        attributes[wxS("url")].clear();
+        attributes.Set("sn", "0");
+    Store(m_account, attributes, false);
+    ReportMissing(m_account, wxS("account"));
+    if (sn && Is(sn, "1") && m_account.Find("url"))
+        attributes.Set("url", std::string_view());
 
     for (const pugi::xml_node& child : element.children("login")) {
+        if (Skipped(child))
+            continue;
         account.logins.emplace_back();
         ReadLogin(child, account.logins.back());
     }
@@ -170,14 +226,14 @@ void XmlVaultReader::ReadAccount(const pugi::xml_node& element, Account& account
 
 void XmlVaultReader::ReadLogin(const pugi::xml_node& element, Login& login)
 {
-    m_login.Read(element);
+    m_login.Read(element, *m_names);
     login.attributes.reserve(m_login.Size());
     Store(m_login, login.attributes, false);
     ReportMissing(m_login, wxS("login"));
 
     login.fields.reserve(ElementChildren(element));
     for (const pugi::xml_node& child : element.children()) {
-        if (child.type() != pugi::node_element)
+        if (child.type() != pugi::node_element || Skipped(child))
             continue;
         if (!Is(child.name(), "field") && !Is(child.name(), "otherfield"))
             ReportError(false, wxS("ParseXml() rowname is not 'field' or 'otherfield' rowname=") + Utf8(child.name()));
@@ -188,7 +244,7 @@ void XmlVaultReader::ReadLogin(const pugi::xml_node& element, Login& login)
 
 void XmlVaultReader::ReadField(const pugi::xml_node& element, FormField& field)
 {
-    m_field.Read(element);
+    m_field.Read(element, *m_names);
     // Text and password values are stored encrypted; other types in clear.
     const char* type = m_field.Find("type");
     const bool secret = type && (Is(type, "text") || Is(type, "password"));
@@ -197,37 +253,27 @@ void XmlVaultReader::ReadField(const pugi::xml_node& element, FormField& field)
     ReportMissing(m_field, wxS("field"));
 }
 
-void XmlVaultReader::Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue) const
+void XmlVaultReader::Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue)
 {
     for (size_t i = 0; i < layout.Size(); ++i) {
-        wxString name = layout.WideName(i);
-        wxString value = Value(layout.Kind(i), layout.Value(i), secretValue);
-        attributes.Take(name, value);
+        const char* raw = layout.Value(i);
+        std::string_view& slot = attributes.Slot(layout.Name(i));
+        int kind = layout.Kind(i);
+        if (kind == FIELD_VALUE)
+            kind = secretValue ? ENCRYPTED : PLAIN;
+        switch (kind) {
+        case HEX:
+            slot = HexValue(raw);
+            break;
+        case ENCRYPTED:
+        case GROUP:
+            slot = std::string_view();
+            m_pending.push_back({&slot, raw, std::strlen(raw), kind == GROUP});
+            break;
+        default:
+            slot = PlainValue(raw);
+        }
     }
-}
-
-// Returns its result directly: wxString has no move, so assigning a
-// temporary would copy it.
-wxString XmlVaultReader::Value(int kind, const char* raw, bool secretValue) const
-{
-    switch (kind) {
-    case HEX:
-        return DecodeHexAttribute(raw);
-    case ENCRYPTED:
-        return DecryptValue(raw);
-    case GROUP:
-        return Group(raw);
-    case FIELD_VALUE:
-        return secretValue ? DecryptValue(raw) : Utf8(raw);
-    default:
-        return Utf8(raw);
-    }
-}
-
-wxString XmlVaultReader::Group(const char* raw) const
-{
-    const wxString group = DecryptValue(raw);
-    return group.empty() ? m_noGroup : group;
 }
 
 void XmlVaultReader::ReportMissing(const AttributeLayout& layout, const wxString& what) const
@@ -236,7 +282,64 @@ void XmlVaultReader::ReportMissing(const AttributeLayout& layout, const wxString
         ReportError(false, wxS("ParseXml() missing ") + what + wxS(" attribute attr=") + name);
 }
 
-wxString XmlVaultReader::DecryptValue(const char* value) const
+void XmlVaultReader::DecryptPending()
 {
-    return DecryptAttribute(value, std::strlen(value), m_keyhex);
+    // One decryption per distinct stored text: a group name or a username
+    // repeats across many sites.
+    std::unordered_map<std::string_view, size_t> firstOf;
+    firstOf.reserve(m_pending.size());
+    std::vector<size_t> source(m_pending.size());
+    std::vector<size_t> distinct;
+    size_t totalBytes = 0;
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        const Pending& value = m_pending[i];
+        const auto inserted = firstOf.emplace(std::string_view(value.text, value.length), i);
+        source[i] = inserted.first->second;
+        if (inserted.second && value.length > 0) {
+            distinct.push_back(i);
+            totalBytes += value.length;
+        }
+    }
+
+    // Each value is decrypted over its own stored text. The second thread
+    // takes only ECB values: a CBC value that fails shows a box, which
+    // belongs to the calling thread.
+    std::vector<size_t> mine;
+    std::vector<size_t> helpers;
+    size_t helperBytes = 0;
+    const bool parallel = totalBytes >= PARALLEL_MINIMUM_BYTES;
+    for (size_t i : distinct) {
+        const Pending& value = m_pending[i];
+        if (parallel && value.text[0] != '!' && helperBytes < totalBytes / 2) {
+            helpers.push_back(i);
+            helperBytes += value.length;
+        } else {
+            mine.push_back(i);
+        }
+    }
+    auto decrypt = [this](const std::vector<size_t>& indexes) {
+        for (size_t i : indexes) {
+            Pending& value = m_pending[i];
+            char* place = const_cast<char*>(value.text);
+            const size_t length = DecryptAttributeInto(value.text, value.length, m_keyhex, place);
+            *value.slot = IsUtf8(place, length) ? std::string_view(place, length) : std::string_view();
+        }
+    };
+    if (helpers.empty()) {
+        decrypt(mine);
+    } else {
+        // The helper's prepared key is wiped when its thread ends.
+        std::thread helper([&decrypt, &helpers] { decrypt(helpers); });
+        decrypt(mine);
+        helper.join();
+    }
+
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        Pending& value = m_pending[i];
+        if (source[i] != i)
+            *value.slot = *m_pending[source[i]].slot;
+        if (value.group && value.slot->empty())
+            *value.slot = m_noGroupText;
+    }
+    m_pending.clear();
 }

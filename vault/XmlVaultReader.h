@@ -2,6 +2,7 @@
 
 #include "vault/AttributeLayout.h"
 #include "vault/VaultData.h"
+#include "vault/VaultParser.h"
 
 #include <wx/string.h>
 
@@ -9,11 +10,20 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Reads the XML form of the vault (root "response", accounts under
 // "accounts") into a VaultData, decrypting the sensitive attributes with one
 // key. Every irregularity is reported and reading goes on with what could be
 // read; only a document without any element fails.
+//
+// The document is parsed in place and becomes part of the vault's arena:
+// every value is written back over its own stored text (a decoded or
+// decrypted value is never longer than its stored form), so the model
+// points into the document and holds no copy of any value. Encrypted values
+// are collected first and decrypted afterwards, identical ones once, on two
+// threads when there are many.
 class XmlVaultReader {
 public:
     explicit XmlVaultReader(const std::string& keyhex);
@@ -21,25 +31,39 @@ public:
     XmlVaultReader(const XmlVaultReader&) = delete;
     XmlVaultReader& operator=(const XmlVaultReader&) = delete;
 
-    bool Read(const char* text, size_t length, VaultData& out);
+    ParseResult Read(std::string document, VaultData& out);
 
 private:
+    // A value still to decrypt: its stored text and where its plaintext goes.
+    struct Pending {
+        std::string_view* slot;
+        const char* text;
+        size_t length;
+        bool group;
+    };
+
     void ReadAccounts(const pugi::xml_node& accounts, VaultData& out);
     void ReadAccount(const pugi::xml_node& element, Account& account);
     void ReadLogin(const pugi::xml_node& element, Login& login);
     void ReadField(const pugi::xml_node& element, FormField& field);
-    // Fills a map from the layout's element, converting each value by its kind.
-    void Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue) const;
-    wxString Value(int kind, const char* raw, bool secretValue) const;
-    wxString Group(const char* raw) const;
+    // Fills a map from the layout's element, converting each value by its
+    // kind; encrypted values are queued.
+    void Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue);
     void ReportMissing(const AttributeLayout& layout, const wxString& what) const;
-    wxString DecryptValue(const char* value) const;
+    void DecryptPending();
+    bool Skipped(const pugi::xml_node& node) const { return node == m_cutElement; }
 
     std::string m_keyhex;
-    wxString m_noGroup;
+    std::string m_noGroup;
+    std::string_view m_noGroupText;
+    NameInterner* m_names = nullptr;
     AttributeLayout m_account;
     AttributeLayout m_login;
     AttributeLayout m_field;
+    std::vector<Pending> m_pending;
+    // An element the document broke off inside of, before its start tag
+    // ended: it is no element of the vault.
+    pugi::xml_node m_cutElement;
 };
 
 // The parse options: entities resolved, line ends normalised, comments and

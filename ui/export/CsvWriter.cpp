@@ -1,18 +1,30 @@
 #include "ui/export/CsvWriter.h"
 
-#include "crypto/Codecs.h"
-#include "crypto/SecureWipe.h"
 #include "vault/VaultData.h"
 
 const char* const CsvWriter::Header = "url,username,password,extra,name,grouping,fav";
 
 namespace {
 
-void AppendValue(std::string& csv, const wxString& value)
+void AppendValue(std::string& csv, std::string_view value)
 {
-    std::string utf8 = ToUtf8(value);
-    CsvWriter::AppendQuoted(csv, utf8);
-    SecureWipe(utf8);
+    CsvWriter::AppendQuoted(csv, value);
+}
+
+// The model's bytes plus separators and the quotes a few values need.
+size_t EstimatedSize(const VaultData& vault)
+{
+    size_t size = 64;
+    for (const Account& account : vault.accounts) {
+        size += 16;
+        for (const auto& attribute : account.attributes)
+            size += attribute.second.size();
+        if (!account.logins.empty()) {
+            size += account.logins.front().attributes.Get("u").size();
+            size += account.logins.front().attributes.Get("p").size();
+        }
+    }
+    return size + size / 16;
 }
 
 }  // namespace
@@ -20,34 +32,37 @@ void AppendValue(std::string& csv, const wxString& value)
 std::string CsvWriter::Write(const VaultData& vault)
 {
     static const Login noLogin;
-    std::string csv = Header;
+    std::string csv;
+    // Reserved up front: growing a buffer of passwords would leave copies behind.
+    csv.reserve(EstimatedSize(vault));
+    csv = Header;
     for (const Account& account : vault.accounts) {
         // Binary data can leave an account without a login: its username and
         // password columns stay empty.
         const Login& login = account.logins.empty() ? noLogin : account.logins.front();
         csv += '\n';
-        AppendValue(csv, account.attributes.Get(wxS("url")));
+        AppendValue(csv, account.attributes.Get("url"));
         csv += ',';
-        AppendValue(csv, login.attributes.Get(wxS("u")));
+        AppendValue(csv, login.attributes.Get("u"));
         csv += ',';
-        AppendValue(csv, login.attributes.Get(wxS("p")));
+        AppendValue(csv, login.attributes.Get("p"));
         csv += ',';
-        AppendValue(csv, account.attributes.Get(wxS("extra")));
+        AppendValue(csv, account.attributes.Get("extra"));
         csv += ',';
-        AppendValue(csv, account.attributes.Get(wxS("name")));
+        AppendValue(csv, account.attributes.Get("name"));
         csv += ',';
-        AppendValue(csv, account.attributes.Get(wxS("group")));
+        AppendValue(csv, account.attributes.Get("group"));
         csv += ',';
-        AppendValue(csv, account.attributes.Get(wxS("fav")));
+        AppendValue(csv, account.attributes.Get("fav"));
     }
     return csv;
 }
 
-void CsvWriter::AppendQuoted(std::string& csv, const std::string& utf8)
+void CsvWriter::AppendQuoted(std::string& csv, std::string_view utf8)
 {
     // These bytes never occur inside a multi-byte UTF-8 sequence, so the
     // test on bytes is a test on characters.
-    if (utf8.find_first_of(",\r\n\"") == std::string::npos) {
+    if (utf8.find_first_of(",\r\n\"") == std::string_view::npos) {
         csv += utf8;
         return;
     }

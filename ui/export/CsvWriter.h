@@ -3,6 +3,7 @@
 #include <wx/string.h>
 
 #include <string>
+#include <string_view>
 
 struct VaultData;
 
@@ -18,5 +19,5 @@ public:
 
     // Appends one value; a value with ",", CR, LF or '"' is put between
     // double quotes with its inner quotes doubled.
-    static void AppendQuoted(std::string& csv, const std::string& utf8);
+    static void AppendQuoted(std::string& csv, std::string_view utf8);
 };
