@@ -47,6 +47,19 @@ bool Properties::HasString(const wxString& key) const
     return m_strings.count(key) != 0;
 }
 
+void Properties::SetBytes(const wxString& key, std::string value)
+{
+    wxMutexLocker guard(m_lock);
+    m_bytes[key].swap(value);
+}
+
+std::string Properties::GetBytes(const wxString& key) const
+{
+    wxMutexLocker guard(m_lock);
+    const auto found = m_bytes.find(key);
+    return found == m_bytes.end() ? std::string() : found->second;
+}
+
 int32_t Properties::GetLong(const wxString& key) const
 {
     {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 // Marker for GetString: a missing value is reported as an error.
 extern const wxString NO_DEFAULT;  // "_NO_DEFAULT_"
@@ -20,6 +21,12 @@ public:
     void SetString(const wxString& key, wxString&& value);
     bool HasString(const wxString& key) const;
 
+    // UTF-8 or binary values kept apart from the strings: a value as long as
+    // a whole encrypted vault would take four bytes a character as a string.
+    // An absent key reads as the empty value.
+    void SetBytes(const wxString& key, std::string value);
+    std::string GetBytes(const wxString& key) const;
+
     int32_t GetLong(const wxString& key) const;
     void SetLong(const wxString& key, int32_t value);
     bool HasLong(const wxString& key) const;
@@ -28,4 +35,5 @@ private:
     mutable wxMutex m_lock;
     std::map<wxString, wxString> m_strings;
     std::map<wxString, int32_t> m_longs;
+    std::map<wxString, std::string> m_bytes;
 };

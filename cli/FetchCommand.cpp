@@ -29,7 +29,7 @@ void ForgetSecrets(Properties& properties)
 // so it is written in that form.
 bool SaveEncryptedCopy(const Properties& properties, const wxString& path)
 {
-    const std::string copy = ToUtf8(properties.GetString(LocalDataOpener::EncryptedDataKey, wxString()));
+    const std::string copy = properties.GetBytes(LocalDataOpener::EncryptedDataKey);
     if (copy.empty())
         return false;
     if (!IsSxmlPath(path))

@@ -238,6 +238,8 @@ CRijndael::CRijndael() {
     std::memset(m_decryptKeys, 0, sizeof(m_decryptKeys));
     std::memset(m_initialChain, 0, sizeof(m_initialChain));
     std::memset(m_chain, 0, sizeof(m_chain));
+    std::memset(m_instructionEncryptKeys, 0, sizeof(m_instructionEncryptKeys));
+    std::memset(m_instructionDecryptKeys, 0, sizeof(m_instructionDecryptKeys));
 }
 
 CRijndael::~CRijndael() {
@@ -249,6 +251,9 @@ void CRijndael::Clear() {
     SecureWipe(m_decryptKeys, sizeof(m_decryptKeys));
     SecureWipe(m_initialChain, sizeof(m_initialChain));
     SecureWipe(m_chain, sizeof(m_chain));
+    SecureWipe(m_instructionEncryptKeys, sizeof(m_instructionEncryptKeys));
+    SecureWipe(m_instructionDecryptKeys, sizeof(m_instructionDecryptKeys));
+    m_useInstructions = false;
     m_keyInitialised = false;
 }
 
@@ -294,6 +299,9 @@ void CRijndael::SetKey(const unsigned char* key, const unsigned char* chain, int
         for (int c = 0; c < 4; ++c)
             m_decryptKeys[r][c] = InvMixColumn(m_decryptKeys[r][c]);
     }
+    m_useInstructions = AesInstructions::Available();
+    if (m_useInstructions)
+        AesInstructions::PrepareKeys(m_encryptKeys, m_rounds, m_instructionEncryptKeys, m_instructionDecryptKeys);
     m_keyInitialised = true;
 }
 
@@ -330,6 +338,10 @@ void CRijndael::Encrypt(const unsigned char* in, unsigned char* out, size_t n) {
     if (n == 0 || n % static_cast<size_t>(m_blockSize) != 0)
         Raise("Data not multiple of Block Size");
     const size_t blocks = n / 16;
+    if (m_useInstructions) {
+        AesInstructions::EncryptEcb(m_instructionEncryptKeys, m_rounds, in, out, blocks);
+        return;
+    }
     switch (m_rounds) {
     case 10:
         EncryptEcb<10>(m_encryptKeys, in, out, blocks);
@@ -349,6 +361,14 @@ void CRijndael::Decrypt(const unsigned char* in, unsigned char* out, size_t n, i
     if (n == 0 || n % static_cast<size_t>(m_blockSize) != 0)
         Raise("Data not multiple of Block Size");
     const size_t blocks = n / 16;
+    if (m_useInstructions && mode == CBC) {
+        AesInstructions::DecryptCbc(m_instructionDecryptKeys, m_rounds, in, out, blocks, m_chain);
+        return;
+    }
+    if (m_useInstructions) {
+        AesInstructions::DecryptEcb(m_instructionDecryptKeys, m_rounds, in, out, blocks);
+        return;
+    }
     if (mode == CBC) {
         switch (m_rounds) {
         case 10:

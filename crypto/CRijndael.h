@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/AesInstructions.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -37,4 +39,8 @@ private:
     int m_rounds = 0;
     unsigned char m_initialChain[32];
     unsigned char m_chain[32];
+    // The same schedule for the processor's AES instructions, when it has them.
+    bool m_useInstructions = false;
+    AesInstructions::RoundKeys m_instructionEncryptKeys;
+    AesInstructions::RoundKeys m_instructionDecryptKeys;
 };

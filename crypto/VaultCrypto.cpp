@@ -336,7 +336,46 @@ wxString DerivePasswordHash(const wxString& email, const wxString& password) {
     return hash;
 }
 
+namespace {
+
+// A whole data file in ECB: decoded and decrypted in the result itself, so
+// the only buffer as large as the file is the one returned.
+std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool base64) {
+    std::string plain;
+    size_t length = n;
+    if (base64) {
+        plain.resize(n / 4 * 3 + 3);
+        length = Base64Decode(reinterpret_cast<unsigned char*>(&plain[0]), data, n);
+    } else {
+        plain.assign(data, n);
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(&plain[0]);
+    try {
+        DecryptEcb(cipher, bytes, bytes, length);
+    } catch (const encryptionerror&) {
+        ReportError(false, wxS("oRijndael.Decrypt() crashed"));
+        SecureWipe(plain);
+        return std::string();
+    }
+    if (length > 0) {
+        const unsigned padding = bytes[length - 1];
+        if (padding >= 1 && padding <= 16 && padding <= length)
+            length -= padding;
+    }
+    length = strnlen(plain.data(), length);
+    SecureWipe(bytes + length, plain.size() - length);
+    plain.resize(length);
+    return plain;
+}
+
+}  // namespace
+
 std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc) {
+    const bool cbcForm = cbc || (base64 && n > 0 && data[0] == '!');
+    if (!cbcForm && n > kScratchLimit && data != nullptr) {
+        CRijndael* cipher = CipherForKeyHex(keyhex, L"Decrypt");
+        return cipher == nullptr ? std::string() : DecryptWholeEcb(*cipher, data, n, base64);
+    }
     WipedBuffer plainBuffer;
     unsigned char* plain = nullptr;
     const size_t length = DecryptInto(keyhex, data, n, base64, cbc, plainBuffer, plain);

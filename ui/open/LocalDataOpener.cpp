@@ -96,13 +96,13 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
     if (IsSxmlPath(path))
         content = UnprotectSxml(content);
 
-    // The encrypted export writes this text back out; it is still encrypted.
-    m_properties.SetString(EncryptedDataKey, FromUtf8(content.data(), content.size()));
-    m_properties.SetString(EncryptedDataTypeKey, wxString());
-
     std::string keyhex = ToUtf8(key);
     std::string text = DecryptDataFileContent(content, ToUtf8(email), keyhex);
     SecureWipe(keyhex);
+
+    // The encrypted export writes this text back out; it is still encrypted.
+    m_properties.SetBytes(EncryptedDataKey, std::move(content));
+    m_properties.SetString(EncryptedDataTypeKey, wxString());
     if (text.empty()) {
         ShowDecryptionFailed();
         return;

@@ -13,7 +13,7 @@ class Properties;
 // file carries an envelope, and hands the decrypted document to the user.
 class LocalDataOpener {
 public:
-    // Written while opening.
+    // Written while opening. "encrypteddata" is a byte value (Properties::SetBytes).
     static const wxString EncryptedDataKey;        // "encrypteddata"
     static const wxString EncryptedDataTypeKey;    // "encrypteddatatype"
     static const wxString EncryptedOnlineDataKey;  // "encryptedonlinedata"

@@ -284,7 +284,7 @@ void ServerFetcher::ReceiveVault(std::unique_ptr<XmlData> response)
         return;
     }
     m_properties.SetString(LocalDataOpener::EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
-    m_properties.SetString(LocalDataOpener::EncryptedDataKey, FromUtf8(copy.data(), copy.size()));
+    m_properties.SetBytes(LocalDataOpener::EncryptedDataKey, std::move(copy));
     m_user.HandOverDocument(std::move(document));
 }
 
