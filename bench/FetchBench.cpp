@@ -111,7 +111,7 @@ public:
     SecondFactorAnswer AskSecondFactor(const SecondFactorRequest&) override { return SecondFactorAnswer(); }
     void HandOverDocument(std::string document) override
     {
-        m_parsed = ParseXml(document.c_str(), *m_vault, m_properties);
+        m_parsed = ParseXml(std::move(document), *m_vault, m_properties).ok;
     }
     void ShowProgress() override {}
     void CloseProgress() override {}
@@ -226,7 +226,7 @@ int Child(const std::string& baseUrl)
     properties.SetString(wxS("keyhextemp"), Wide(keyhex.c_str()));
     std::printf("parsexml_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
                     VaultData vault;
-                    ParseXml(document.c_str(), vault, properties);
+                    ParseXml(document, vault, properties);
                 }));
 
     // The reference: the same vault opened from a local data file.
@@ -234,7 +234,7 @@ int Child(const std::string& baseUrl)
     std::printf("local_open_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
                     const std::string text = DecryptDataFileContent(file, EMAIL, keyhex);
                     VaultData vault;
-                    ParseXml(text.c_str(), vault, properties);
+                    ParseXml(text, vault, properties);
                 }));
     return 0;
 }
@@ -256,7 +256,7 @@ int LocalChild(size_t sites)
     {
         const std::string text = DecryptDataFileContent(file, EMAIL, keyhex);
         VaultData vault;
-        if (!ParseXml(text.c_str(), vault, properties))
+        if (!ParseXml(text, vault, properties))
             return 1;
     }
     std::printf("local_rss_kb=%ld\n", MaxRssKb() - rssBefore);

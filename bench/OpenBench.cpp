@@ -208,7 +208,7 @@ int Child(const std::string& path)
     {
         const std::string document = DecryptDataFileContent(content, EMAIL, keyhex);
         VaultData vault;
-        if (!IsAcceptableDocument(document) || !ParseXml(document.c_str(), vault, properties))
+        if (!IsAcceptableDocument(document) || !ParseXml(document, vault, properties))
             return 1;
         accounts = vault.accounts.size();
         std::printf("cold_ms=%.2f\n", Milliseconds(start));
@@ -221,7 +221,7 @@ int Child(const std::string& path)
 
     std::printf("total_ms=%.2f\n", MedianOpen(WARM_RUNS, [&](VaultData& vault) {
                     const std::string document = DecryptDataFileContent(content, EMAIL, keyhex);
-                    ParseXml(document.c_str(), vault, properties);
+                    ParseXml(document, vault, properties);
                 }));
 
     std::string decoded;
@@ -231,7 +231,7 @@ int Child(const std::string& path)
     std::printf("outer_ms=%.2f\n",
                 MedianOf(WARM_RUNS, [&] { xml = Decrypt(keyhex, decoded.data(), decoded.size(), false, false); }));
     std::printf("parsexml_ms=%.2f\n", MedianOpen(WARM_RUNS, [&](VaultData& vault) {
-                    ParseXml(xml.c_str(), vault, properties);
+                    ParseXml(xml, vault, properties);
                 }));
     std::vector<char> buffer;
     pugi::xml_document document;
@@ -250,7 +250,7 @@ int Child(const std::string& path)
     ForEachEncrypted(document, [&](const char* value, size_t length) {
         ++values;
         if (!distinct.Find(keyhex, value, length))
-            distinct.Insert(value, length, wxString());
+            distinct.Insert(value, length, std::string_view());
     });
     std::printf("values=%zu\ndistinct=%zu\n", values, distinct.Size());
     return 0;

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          wxString::FromUTF8(path));
     for (const std::string& document : user.documents) {
         VaultData vault;
-        ParseXml(document.c_str(), vault, FuzzSupport::KeyedProperties());
+        ParseXml(document, vault, FuzzSupport::KeyedProperties());
     }
     FuzzSupport::ForgetReports();
     return 0;

@@ -9,9 +9,9 @@
 // The whole document parser (XML, or "TSB64" binary) on arbitrary text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string text(reinterpret_cast<const char*>(data), size);
     VaultData vault;
-    ParseXml(text.c_str(), vault, FuzzSupport::KeyedProperties());
+    ParseXml(std::move(text), vault, FuzzSupport::KeyedProperties());
     FuzzSupport::ForgetReports();
     return 0;
 }

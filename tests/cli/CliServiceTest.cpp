@@ -93,7 +93,7 @@ protected:
         Properties properties;
         properties.SetString(wxS("keyhextemp"), Wide(generator->KeyHex()));
         VaultData vault;
-        EXPECT_TRUE(ParseXml(generator->Xml().c_str(), vault, properties));
+        EXPECT_TRUE(ParseXml(generator->Xml(), vault, properties));
         return CsvWriter::Write(vault);
     }
 

@@ -66,7 +66,7 @@ protected:
         Properties properties;
         properties.SetString(wxS("keyhextemp"), wxString::FromUTF8(generator->KeyHex().c_str()));
         VaultData vault;
-        EXPECT_TRUE(ParseXml(generator->Document(form).c_str(), vault, properties));
+        EXPECT_TRUE(ParseXml(generator->Document(form), vault, properties));
         return vault;
     }
 
@@ -172,6 +172,42 @@ TEST_F(CliTest, CsvIsTheModelWrittenByTheCsvWriter)
     }
 }
 
+// The cipher has no integrity check: a document cut off part-way decrypts
+// cleanly. The sites read whole are written, and the exit code and one line
+// on stderr say the vault was read only in part.
+TEST_F(CliTest, CutOffDocumentWritesTheWholeSitesAndExitsNine)
+{
+    const std::string xml = generator->Xml();
+    size_t start = 0;
+    for (int i = 0; i < 6; ++i)
+        start = xml.find("<account ", start + 1);
+    struct Case {
+        const char* label;
+        size_t cut;
+        size_t sites;
+    };
+    const Case cases[] = {
+        {"inside a start tag", start + 20, 5},
+        {"after a whole start tag", xml.find('>', start) + 1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string cut = xml.substr(0, c.cut);
+        const CliRun run = Export(WriteFile("cut.xml", Encrypt(generator->KeyHex(), cut)), Password + "\n");
+        EXPECT_EQ(run.exitCode, 9) << run.err;
+        // The sites before the cut; a site cut after its start tag has no login yet.
+        VaultData expected = ExpectedVault(VaultForm::Xml);
+        expected.accounts.resize(c.sites);
+        if (c.sites == 6)
+            expected.accounts.back().logins.clear();
+        EXPECT_EQ(run.out, CsvWriter::Write(expected));
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_NE(run.err.find("read only in part"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("row 7, column "), std::string::npos) << run.err;  // one site a line
+        EXPECT_NE(run.err.find(std::to_string(c.sites) + " sites were read"), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(CliTest, JsonHoldsEveryAttributeOfTheModel)
 {
     const CliRun run = Export(WriteFile("vault.xml", generator->DataFile(VaultForm::Xml)), Password + "\n", Email, "json");
@@ -183,7 +219,7 @@ TEST_F(CliTest, JsonHoldsEveryAttributeOfTheModel)
         ASSERT_TRUE(object.is_object());
         EXPECT_EQ(object.size(), attributes.size());
         for (const auto& attribute : attributes)
-            EXPECT_EQ(object.value(ToUtf8(attribute.first), std::string("<absent>")), ToUtf8(attribute.second));
+            EXPECT_EQ(object.value(std::string(attribute.first), std::string("<absent>")), attribute.second);
     };
     expectAttributes(json.at("attributes"), vault.attributes);
     const nlohmann::json& accounts = json.at("accounts");
@@ -294,7 +330,7 @@ TEST_F(CliTest, HelpDescribesInputFormatsAndExitCodes)
     EXPECT_EQ(run.exitCode, 0);
     for (const char* part : {"export --email EMAIL [--format csv|json] [--server URL] [--ca-file PEM] FILE",
                              "fetch --email EMAIL", "--save-encrypted FILE", "Standard input", "line 2", "json",
-                             "Exit codes", "  7  ", "  8  "})
+                             "Exit codes", "  7  ", "  8  ", "  9  the vault was read only in part"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 

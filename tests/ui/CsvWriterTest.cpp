@@ -13,14 +13,15 @@ namespace {
 
 const std::string Header = "url,username,password,extra,name,grouping,fav";
 
-Account MakeAccount(const wxString& value)
+Account MakeAccount(VaultData& vault, std::string_view text)
 {
+    const std::string_view value = vault.Store(text);
     Account account;
     for (const char* name : {"url", "extra", "name", "group", "fav"})
-        account.attributes[wxString::FromUTF8(name)] = value;
+        account.attributes.Set(name, value);
     Login login;
-    login.attributes[wxS("u")] = value;
-    login.attributes[wxS("p")] = value;
+    login.attributes.Set("u", value);
+    login.attributes.Set("p", value);
     account.logins.push_back(login);
     return account;
 }
@@ -44,7 +45,7 @@ TEST(CsvWriterTest, QuotesEveryColumnThatNeedsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         VaultData vault;
-        vault.accounts.push_back(MakeAccount(wxString::FromUTF8(c.value)));
+        vault.accounts.push_back(MakeAccount(vault, c.value));
         const std::string w = c.written;
         EXPECT_EQ(CsvWriter::Write(vault), Header + "\n" + w + "," + w + "," + w + "," + w + "," + w + "," + w +
                                                "," + w);
@@ -54,19 +55,19 @@ TEST(CsvWriterTest, QuotesEveryColumnThatNeedsIt)
 TEST(CsvWriterTest, TakesTheFirstLoginAndLeavesAccountsWithoutOneEmpty)
 {
     VaultData vault;
-    Account twoLogins = MakeAccount(wxS("v"));
+    Account twoLogins = MakeAccount(vault, "v");
     Login second;
-    second.attributes[wxS("u")] = wxS("second-user");
-    second.attributes[wxS("p")] = wxS("second-password");
+    second.attributes.Set("u", "second-user");
+    second.attributes.Set("p", "second-password");
     twoLogins.logins.push_back(second);
     vault.accounts.push_back(twoLogins);
 
     // Binary data: the account itself carries a username and password, but
     // without a login the columns stay empty.
     Account noLogin;
-    noLogin.attributes[wxS("name")] = wxS("Bare");
-    noLogin.attributes[wxS("username")] = wxS("account-user");
-    noLogin.attributes[wxS("password")] = wxS("account-password");
+    noLogin.attributes.Set("name", "Bare");
+    noLogin.attributes.Set("username", "account-user");
+    noLogin.attributes.Set("password", "account-password");
     vault.accounts.push_back(noLogin);
 
     EXPECT_EQ(CsvWriter::Write(vault), Header + "\nv,v,v,v,v,v,v\n,,,,Bare,,");
@@ -93,7 +94,7 @@ TEST(CsvWriterTest, ParsedSecureNoteAndEmptyGroup)
     Properties properties;
     properties.SetString(wxS("keyhex"), wxString::FromUTF8(key.c_str()));
     VaultData vault;
-    ASSERT_TRUE(ParseXml(VaultFixture::Xml(key, {site, note}).c_str(), vault, properties));
+    ASSERT_TRUE(ParseXml(VaultFixture::Xml(key, {site, note}), vault, properties));
 
     EXPECT_EQ(CsvWriter::Write(vault), Header +
                                            "\n\"https://shop.example/?a=1,2\",me,\"p\"\"w\",,Shop,Retail,1"

@@ -73,7 +73,7 @@ protected:
     {
         Properties parserProperties;
         parserProperties.SetString(wxS("keyhextemp"), wxString::FromUTF8(key.c_str()));
-        return ParseXml(document.c_str(), vault, parserProperties);
+        return ParseXml(document, vault, parserProperties).ok;
     }
 
     void ExpectOnlyDecryptionFailed() const
@@ -102,7 +102,7 @@ TEST_F(LocalDataOpenerTest, UnreadableFileShowsFailedToOpenAndChangesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         user = FakeUser();
-        properties.SetString(wxS("encrypteddata"), wxS("before"));
+        properties.SetBytes(wxS("encrypteddata"), "before");
         properties.SetString(wxS("encrypteddatatype"), wxS("ozmiraoffline"));
         const std::string path = c.create ? WriteFile("empty.xml", "") : Path("absent.xml");
 
@@ -113,7 +113,7 @@ TEST_F(LocalDataOpenerTest, UnreadableFileShowsFailedToOpenAndChangesNothing)
         EXPECT_EQ(user.messages[0].text,
                   wxS("We could not open the specified file.\nPlease check that the file exists."));
         EXPECT_EQ(user.messages[0].icon, MessageIcon::Error);
-        EXPECT_EQ(properties.GetString(wxS("encrypteddata"), wxS("")), wxS("before"));
+        EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), "before");
         EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("")), wxS("ozmiraoffline"));
     }
 }
@@ -129,7 +129,7 @@ TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndKeepsTheEncryptedTex
     EXPECT_TRUE(user.messages.empty());
     ASSERT_EQ(user.documents.size(), 1u);
     EXPECT_EQ(user.documents[0], xml);
-    EXPECT_EQ(properties.GetString(wxS("encrypteddata"), wxS("")), wxString::FromUTF8(content.c_str()));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), content);
     EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("x")), wxS(""));
 }
 
@@ -147,7 +147,7 @@ TEST_F(LocalDataOpenerTest, BinaryAccountFileOpensOnlyForTheEmailAsStored)
     VaultData vault;
     ASSERT_TRUE(Parses(user.documents[0], vault));
     ASSERT_EQ(vault.accounts.size(), 1u);
-    EXPECT_EQ(vault.accounts[0].attributes.Get(wxS("name")), wxS("Mail"));
+    EXPECT_EQ(vault.accounts[0].attributes.Get("name"), "Mail");
 
     // Same key (the email is lower-cased for it), but not the stored email.
     user = FakeUser();
@@ -193,7 +193,7 @@ TEST_F(LocalDataOpenerTest, ProtectedFileIsUnprotectedOnlyForTheLowerCaseExtensi
     EXPECT_TRUE(user.messages.empty());
     EXPECT_EQ(user.documents.size(), 1u);
     // The encrypted export writes the unprotected form.
-    EXPECT_EQ(properties.GetString(wxS("encrypteddata"), wxS("")), wxString::FromUTF8(layer2.c_str()));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), layer2);
 
     user = FakeUser();
     Open(WriteFile("data.SXML", protectedContent));
@@ -247,7 +247,7 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
             VaultData vault;
             ASSERT_TRUE(Parses(user.documents[0], vault));
             ASSERT_EQ(vault.accounts.size(), 1u);
-            EXPECT_EQ(vault.accounts[0].logins.at(0).attributes.Get(wxS("p")), wxS("s3cret"));
+            EXPECT_EQ(vault.accounts[0].logins.at(0).attributes.Get("p"), "s3cret");
             EXPECT_EQ(typeAfter, wxString::FromUTF8(c.kind));
             break;
         }

@@ -187,7 +187,7 @@ TEST_F(ServerFetcherTest, AccountWithoutSecondFactorGetsItsVaultInOneRequest)
     EXPECT_EQ(Property("keyhextemp"), key);
     EXPECT_EQ(Property("emailtemp"), Email);
     EXPECT_EQ(Property("encrypteddatatype"), "");
-    EXPECT_EQ(Property("encrypteddata"), Encrypt(key, xml));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), Encrypt(key, xml));
 }
 
 TEST_F(ServerFetcherTest, RefusalsShowTheirTextsAndRememberNothing)
@@ -382,7 +382,7 @@ TEST_F(ServerFetcherTest, EncryptedCopyFollowsTheDataRow)
         ASSERT_EQ(user->documents.size(), 1u);
         EXPECT_EQ(user->documents[0], xml);
         EXPECT_EQ(Property("encrypteddatatype"), c.kind);
-        const std::string copy = Property("encrypteddata");
+        const std::string copy = properties.GetBytes(wxS("encrypteddata"));
         const std::string envelope = Decrypt(key, copy.data(), copy.size(), true, false);
         const std::string header = std::string("type=") + c.kind + "\ndata=";
         ASSERT_EQ(envelope.compare(0, header.size(), header), 0) << envelope.substr(0, 40);

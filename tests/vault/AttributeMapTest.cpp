@@ -4,11 +4,12 @@
 
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
-void ExpectSame(const AttributeMap& map, const std::map<wxString, wxString>& oracle)
+void ExpectSame(const AttributeMap& map, const std::map<std::string, std::string>& oracle)
 {
     ASSERT_EQ(map.size(), oracle.size());
     auto expected = oracle.begin();
@@ -24,44 +25,52 @@ void ExpectSame(const AttributeMap& map, const std::map<wxString, wxString>& ora
 }
 
 // Every way of storing keeps the entries sorted, unique and findable, exactly
-// like an ordered map given the same operations.
+// like an ordered map given the same operations; the order is that of the
+// characters, multi-byte ones included.
 TEST(AttributeMapTest, BehavesLikeAnOrderedMap)
 {
-    const std::vector<wxString> names = {wxS("url"),  wxS("u"),     wxS("name"), wxS("group"), wxS("a"),
-                                         wxS("zz"),   wxS("näme"),  wxS("Name"), wxS(""),      wxS("sn"),
-                                         wxS("url2"), wxS("日本"), wxS("p")};
+    const std::vector<std::string> names = {"url",  "u",    "name",       "group", "a", "zz", "n\xc3\xa4me",
+                                            "Name", "",     "sn",         "url2",  "\xe6\x97\xa5\xe6\x9c\xac", "p"};
     std::mt19937 random(7);
     for (int round = 0; round < 50; ++round) {
-        AttributeMap map;
-        std::map<wxString, wxString> oracle;
+        VaultData vault;
+        AttributeMap& map = vault.attributes;
+        std::map<std::string, std::string> oracle;
         for (int step = 0; step < 40; ++step) {
-            const wxString& name = names[random() % names.size()];
-            const wxString value = wxString::Format(wxS("v%d"), step);
-            switch (random() % 4) {
+            const std::string& name = names[random() % names.size()];
+            const std::string value = "v" + std::to_string(step);
+            switch (random() % 3) {
             case 0:
-                map[name] = value;
+                map.Set(name, vault.Store(value));
                 oracle[name] = value;
                 break;
             case 1:
-                map.insert_or_assign(name, value);
+                map.Slot(name) = vault.Store(value);
                 oracle[name] = value;
                 break;
-            case 2: {
-                wxString n = name;
-                wxString v = value;
-                map.Take(n, v);
-                EXPECT_TRUE(n.empty() && v.empty());
-                oracle[name] = value;
-                break;
-            }
             default:
                 EXPECT_EQ(map.erase(name), oracle.erase(name));
             }
         }
         ExpectSame(map, oracle);
-        EXPECT_EQ(map.Get(wxS("absent")), wxString());
-        EXPECT_FALSE(map.Has(wxS("absent")));
+        EXPECT_EQ(map.Get("absent"), "");
+        EXPECT_FALSE(map.Has("absent"));
     }
+}
+
+// A moved vault keeps every text in place: the views stay valid.
+TEST(AttributeMapTest, MovedVaultKeepsItsTexts)
+{
+    VaultData vault;
+    Account account;
+    account.attributes.Set("name", vault.Store("Caf\xc3\xa9 M\xc3\xbcller"));
+    account.attributes.Set("extra", vault.Store(std::string(100000, 'x')));
+    vault.accounts.push_back(std::move(account));
+
+    const VaultData moved(std::move(vault));
+    EXPECT_EQ(moved.accounts.at(0).attributes.Get("name"), "Caf\xc3\xa9 M\xc3\xbcller");
+    EXPECT_EQ(moved.accounts.at(0).attributes.Get("extra"), std::string(100000, 'x'));
+    EXPECT_EQ(ToWxString(moved.accounts.at(0).attributes.Get("name")), wxString::FromUTF8("Caf\xc3\xa9 M\xc3\xbcller"));
 }
 
 }  // namespace

@@ -153,10 +153,10 @@ TEST(DecryptCacheTest, ServesOnlyTheKeyThatFilledIt)
     DecryptCache cache;
     const std::string item = "ciphertext bytes";
     EXPECT_EQ(cache.Find(TEST_KEY, item.data(), item.size()), nullptr);
-    cache.Insert(item.data(), item.size(), wxS("plain"));
-    const wxString* hit = cache.Find(TEST_KEY, item.data(), item.size());
+    cache.Insert(item.data(), item.size(), "plain");
+    const std::string_view* hit = cache.Find(TEST_KEY, item.data(), item.size());
     ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(*hit, wxS("plain"));
+    EXPECT_EQ(*hit, "plain");
     EXPECT_EQ(cache.Find(OTHER_KEY, item.data(), item.size()), nullptr);
     EXPECT_EQ(cache.Size(), 0u);
 }
@@ -164,13 +164,13 @@ TEST(DecryptCacheTest, ServesOnlyTheKeyThatFilledIt)
 TEST_F(BinaryParseTest, NothingDecryptedUnderOneKeyIsServedUnderAnother)
 {
     const std::string data = Tsb64("TSAV" + Item("1") + AcctChunk(Site("1", "Alpha")));
-    ASSERT_TRUE(ParseXml(data.c_str(), vault, properties));
+    ASSERT_TRUE(ParseXml(data, vault, properties));
     ASSERT_EQ(Attr(vault.accounts.at(0).attributes, "name"), wxS("Alpha"));
 
     Properties other;
     SetKey(other, OTHER_KEY);
     VaultData second;
-    ASSERT_TRUE(ParseXml(data.c_str(), second, other));
+    ASSERT_TRUE(ParseXml(data, second, other));
     EXPECT_NE(Attr(second.accounts.at(0).attributes, "name"), wxS("Alpha"));
 }
 
@@ -190,7 +190,7 @@ TEST_F(BinaryParseTest, PayloadWithoutMagicIsAnAnswerNotAVault)
     };
     for (const Case& c : cases) {
         vault = VaultData();
-        EXPECT_EQ(ParseXml(Tsb64(c.payload).c_str(), vault, properties), c.ok) << c.payload;
+        EXPECT_EQ(ParseXml(Tsb64(c.payload), vault, properties).ok, c.ok) << c.payload;
         EXPECT_TRUE(vault.accounts.empty());
     }
 }
@@ -198,12 +198,16 @@ TEST_F(BinaryParseTest, PayloadWithoutMagicIsAnAnswerNotAVault)
 TEST_F(BinaryParseTest, DeclarationInFrontOfBinaryDataIsSkipped)
 {
     const std::string bytes = "TSAV" + Item("1") + AcctChunk(Site("1", "Enveloped"));
-    ASSERT_TRUE(ParseXml((DECLARATION + Tsb64(bytes)).c_str(), vault, properties));
+    ASSERT_TRUE(ParseXml(DECLARATION + Tsb64(bytes), vault, properties));
     ASSERT_EQ(vault.accounts.size(), 1u);
     EXPECT_EQ(Attr(vault.accounts[0].attributes, "name"), wxS("Enveloped"));
 }
 
-TEST_F(BinaryParseTest, LengthsPastTheEndFailWithoutReadingThere)
+// Items are bounded by the end of the data, not by their chunk's length: an
+// item running past the end fails the parse, while a chunk that only claims
+// more bytes than are left is read as far as its items go, or skipped when
+// its tag is unknown.
+TEST_F(BinaryParseTest, LengthsPastTheEndFailOnlyForItemsThatRunPastIt)
 {
     const std::string version = "TSAV" + Item("1");
     const std::string acct = AcctChunk(Site("1", "A"));
@@ -212,20 +216,29 @@ TEST_F(BinaryParseTest, LengthsPastTheEndFailWithoutReadingThere)
         const char* what;
         std::string data;
         bool ok;
+        size_t accounts;
     };
     const Case cases[] = {
-        {"version length past the end", "TSAV" + BigEndian(5) + "1", false},
-        {"version length near 4 GiB", "TSAV" + BigEndian(0xFFFFFFFFu) + "1", false},
-        {"chunk length past the end", version + "ACCT" + BigEndian(uint32_t(acctBody.size() + 1)) + acctBody, false},
-        {"chunk length near 4 GiB", version + "ACCT" + BigEndian(0xFFFFFFFFu) + acctBody, false},
-        {"unknown chunk too long", version + "ENCU" + BigEndian(100) + "abc", false},
+        {"version length past the end", "TSAV" + BigEndian(5) + "1", false, 0},
+        {"version length near 4 GiB", "TSAV" + BigEndian(0xFFFFFFFFu) + "1", false, 0},
+        {"chunk length past the end", version + "ACCT" + BigEndian(uint32_t(acctBody.size() + 1)) + acctBody, true,
+         1},
+        {"chunk length near 4 GiB", version + "ACCT" + BigEndian(0xFFFFFFFFu) + acctBody, true, 1},
+        {"trailing chunk claims more than is left", version + acct + "ACCT" + BigEndian(4000) + Item("2"), false,
+         1},
+        {"unknown chunk too long", version + acct + "ENCU" + BigEndian(100) + "abc", true, 1},
+        {"unknown chunk near 4 GiB", version + acct + "XXXX" + BigEndian(0xFFFFFFFFu), true, 1},
         {"item past the end of the data", version + "ACCT" + BigEndian(8) + Item("1") + BigEndian(0xFFFFFFF0u),
-         false},
-        {"field item past the end", version + acct + "ACFL" + BigEndian(4) + BigEndian(0xFFFFFFFFu), false},
-        {"a partial chunk header is ignored", version + acct + "ACF", true},
+         false, 0},
+        {"field item past the end", version + acct + "ACFL" + BigEndian(4) + BigEndian(0xFFFFFFFFu), false, 1},
+        {"field chunk too long, items whole", version + acct + "ACOF" + BigEndian(900) +
+                                                  Item("n") + Item("checkbox") + Item("on") + Item("1"),
+         true, 1},
+        {"a partial chunk header is ignored", version + acct + "ACF", true, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Parse(c.data), c.ok) << c.what;
+        EXPECT_EQ(vault.accounts.size(), c.accounts) << c.what;
     }
 }
 

@@ -183,7 +183,7 @@ TEST(DataFileTest, EveryEnvelopeOpensWithItsFactor)
             Properties properties;
             properties.SetString(wxS("keyhextemp"), W(generator.KeyHex()));
             VaultData vault;
-            ASSERT_TRUE(ParseXml(document.c_str(), vault, properties));
+            ASSERT_TRUE(ParseXml(document, vault, properties));
             EXPECT_EQ(vault.accounts.size(), 3u);
         }
     }

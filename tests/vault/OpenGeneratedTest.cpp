@@ -23,7 +23,7 @@ TEST(OpenGeneratedTest, DataFilesOpenToTheSitesTheyWereMadeFrom)
         Properties properties;
         properties.SetString(wxS("keyhextemp"), W(generator.KeyHex()));
         VaultData vault;
-        ASSERT_TRUE(ParseXml(document.c_str(), vault, properties));
+        ASSERT_TRUE(ParseXml(document, vault, properties));
         EXPECT_EQ(Attr(vault.attributes, "accts_version"), W(generator.AccountsVersion()));
         ASSERT_EQ(vault.accounts.size(), generator.Sites().size());
 

@@ -110,7 +110,7 @@ void ClearReports()
     Diagnostics::Instance().ClearCollected();
 }
 
-const wxString& Attr(const AttributeMap& map, const char* name)
+wxString Attr(const AttributeMap& map, const char* name)
 {
-    return map.Get(wxString::FromUTF8(name));
+    return ToWxString(map.Get(name));
 }

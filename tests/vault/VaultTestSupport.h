@@ -44,4 +44,4 @@ std::string FieldChunk(const char* tag, const std::string& name, const std::stri
 bool Reported(const wxString& text);
 void ClearReports();
 
-const wxString& Attr(const AttributeMap& map, const char* name);
+wxString Attr(const AttributeMap& map, const char* name);

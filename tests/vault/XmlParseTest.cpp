@@ -30,7 +30,7 @@ protected:
     bool Parse(const std::string& text)
     {
         vault = VaultData();
-        return ParseXml(text.c_str(), vault, properties);
+        return ParseXml(text, vault, properties).ok;
     }
 
     const Account& OnlyAccount()
@@ -207,7 +207,10 @@ TEST_F(XmlParseTest, TruncatedDocumentKeepsWhatWasRead)
                                       Enc("third") + "\"/>");
     // Cut inside the third account's first attribute, on the third line.
     const std::string truncated = full.substr(0, full.rfind("<account name=\"") + 15);
-    ASSERT_TRUE(Parse(truncated));
+    const ParseResult result = ParseXml(truncated, vault, properties);
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.partial);
+    EXPECT_EQ(result.errorRow, 3);
     ASSERT_GE(vault.accounts.size(), 2u);
     EXPECT_EQ(Attr(vault.accounts[0].attributes, "name"), wxS("first"));
     EXPECT_EQ(Attr(vault.accounts[1].attributes, "name"), wxS("second"));
@@ -221,6 +224,45 @@ TEST_F(XmlParseTest, TruncatedDocumentKeepsWhatWasRead)
     EXPECT_TRUE(positioned);
 }
 
+// A document cut anywhere after the accounts began gives exactly the sites
+// whose start tag was complete, each with all its attributes, flags the
+// read as partial, and never yields a site made of a cut start tag.
+TEST_F(XmlParseTest, EveryCutKeepsOnlyWholeSitesAndSaysSo)
+{
+    const std::string sites = "<account name=\"" + Enc("first") + "\" group=\"" + Enc("G") +
+                              "\" id=\"1\" sn=\"0\"/>\n<account id=\"2\" name=\"" + Enc("second") +
+                              "\" custom=\"a &amp; b\"><login u=\"" + Enc("bob") + "\" p=\"" + Enc("pw") +
+                              "\"><field name=\"n\" type=\"text\" value=\"" + Enc("v") +
+                              "\"/></login></account>\n<account id=\"3\" name=\"" + Enc("third") + "\" />";
+    const std::string full = Document(sites);
+    ASSERT_TRUE(Parse(full));
+    const VaultData whole = std::move(vault);
+    ASSERT_EQ(whole.accounts.size(), 3u);
+    // No value holds a ">", so the first one after "<account" ends its start tag.
+    std::vector<size_t> tagEnds;
+    for (size_t at = full.find("<account "); at != std::string::npos; at = full.find("<account ", at + 1))
+        tagEnds.push_back(full.find('>', at));
+
+    const size_t first = full.find("<account ");
+    for (size_t cut = first; cut < full.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        vault = VaultData();
+        const ParseResult result = ParseXml(full.substr(0, cut), vault, properties);
+        ASSERT_TRUE(result.ok);
+        EXPECT_TRUE(result.partial);
+        EXPECT_GE(result.errorRow, 1);
+        size_t expected = 0;
+        for (size_t end : tagEnds)
+            expected += end < cut ? 1 : 0;
+        ASSERT_EQ(vault.accounts.size(), expected) << full.substr(0, cut).substr(cut > 40 ? cut - 40 : 0);
+        for (size_t i = 0; i < expected; ++i)
+            EXPECT_EQ(vault.accounts[i].attributes, whole.accounts[i].attributes) << i;
+    }
+    vault = VaultData();
+    const ParseResult complete = ParseXml(full, vault, properties);
+    EXPECT_TRUE(complete.ok && !complete.partial);
+}
+
 TEST_F(XmlParseTest, KeyComesFromKeyhextempBeforeKeyhex)
 {
     const std::string text = Document("<account name=\"" + Enc("right") + "\"/>");
@@ -231,7 +273,7 @@ TEST_F(XmlParseTest, KeyComesFromKeyhextempBeforeKeyhex)
 
     Properties none;
     vault = VaultData();
-    ASSERT_TRUE(ParseXml(text.c_str(), vault, none));
+    ASSERT_TRUE(ParseXml(text, vault, none));
     EXPECT_TRUE(Reported(wxS("ParseXml() keyhextemp not defined")));
     EXPECT_EQ(vault.accounts.size(), 1u);
 }
