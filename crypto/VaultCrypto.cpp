@@ -89,6 +89,7 @@ public:
     ~PreparedKey() { Forget(); }
 
     bool Holds(const std::string& keyhex) const { return m_valid && m_keyhex == keyhex; }
+    bool Prepared() const { return m_valid || !m_key.empty(); }
     bool HoldsBytes(const std::string& key) const { return m_valid && m_key == key; }
 
     void Prepare(const std::string& keyhex, const std::string& key) {
@@ -500,6 +501,10 @@ size_t DecodeHexAttributeInto(const char* value, size_t length, char* out) {
 
 void ForgetThreadKey() {
     t_preparedKey.Forget();
+}
+
+bool ThreadKeyPrepared() {
+    return t_preparedKey.Prepared();
 }
 
 wxString DecryptAttribute(const wxString& value, const wxString& keyhex) {

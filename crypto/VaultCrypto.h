@@ -50,3 +50,5 @@ size_t DecodeHexAttributeInto(const char* value, size_t length, char* out);
 // between calls so that a parse expands its key once. Called when a parse
 // ends, so no key outlives the vault it opened.
 void ForgetThreadKey();
+// True while this thread keeps a prepared key.
+bool ThreadKeyPrepared();

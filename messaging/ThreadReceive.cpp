@@ -19,6 +19,14 @@ namespace {
 // space inside attribute values kept as it is.
 const unsigned int ResponseParseOptions = pugi::parse_escapes | pugi::parse_eol | pugi::parse_cdata;
 
+// A real answer holds one or two rows; a body with far more is refused as
+// malformed rather than kept, so a hostile answer cannot fill the memory
+// with rows.
+const size_t MaxChildren = 1000;
+// Every element costs at least one "<" (the vault travels escaped inside an
+// attribute), so counting them bounds the tree before the parser builds it.
+const size_t MaxMarkup = 2 * MaxChildren + 64;
+
 const wxString NameKey = wxS("_name");
 const wxString SessionKey = wxS("server_sessionid");
 
@@ -42,6 +50,29 @@ pugi::xml_node FirstElement(const pugi::xml_document& document)
     for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_element)
             return node;
+    }
+    return pugi::xml_node();
+}
+
+// The offset of the markup character past the limit, or length when there
+// are few enough.
+size_t MarkupBeyondLimit(const char* text, size_t length)
+{
+    size_t count = 0;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '<', length - (p - text)))); ++p) {
+        if (++count > MaxMarkup)
+            return static_cast<size_t>(p - text);
+    }
+    return length;
+}
+
+// The root's child element past the limit, or none.
+pugi::xml_node ChildBeyondLimit(const pugi::xml_node& root)
+{
+    size_t count = 0;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && ++count > MaxChildren)
+            return child;
     }
     return pugi::xml_node();
 }
@@ -91,6 +122,12 @@ bool ThreadReceive::Parse(const std::string& body, XmlData& data, Properties& pr
 {
     // The document ends at the first zero byte, as a zero-terminated text would.
     const size_t length = strnlen(body.data(), body.size());
+    const size_t beyond = MarkupBeyondLimit(body.data(), length);
+    if (beyond < length) {
+        XmlErrorPosition(body.data(), length, beyond, row, column);
+        description = wxS("Too many elements");
+        return false;
+    }
     pugi::xml_document document;
     const pugi::xml_parse_result result =
         document.load_buffer(body.data(), length, ResponseParseOptions, pugi::encoding_utf8);
@@ -105,6 +142,11 @@ bool ThreadReceive::Parse(const std::string& body, XmlData& data, Properties& pr
     const pugi::xml_node root = FirstElement(document);
     if (!root)
         return true;
+    if (const pugi::xml_node extra = ChildBeyondLimit(root)) {
+        XmlErrorPosition(body.data(), length, static_cast<size_t>(extra.offset_debug()), row, column);
+        description = wxS("Too many elements");
+        return false;
+    }
     data.attributes[NameKey] = Text(root.name());
     CopyAttributes(root, data.attributes);
     ReadChildren(root, data, properties);

@@ -20,8 +20,10 @@ public:
 
     // Parses body (up to its first zero byte) into data. False with the
     // error's row, column (from 1) and description when it is no well-formed
-    // XML. Children carrying a non-empty "server_sessionid" set that
-    // property. Exposed for tests and benchmarks.
+    // XML, or when the root has more than 1,000 child elements (far more
+    // than any answer; a hostile one is refused before it fills the memory).
+    // Children carrying a non-empty "server_sessionid" set that property.
+    // Exposed for tests and benchmarks.
     static bool Parse(const std::string& body, XmlData& data, Properties& properties, int& row, int& column,
                       wxString& description);
 

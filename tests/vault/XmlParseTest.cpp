@@ -1,6 +1,8 @@
 #include "tests/vault/VaultTestSupport.h"
 
 #include "app/Diagnostics.h"
+#include "crypto/Codecs.h"
+#include "crypto/VaultCrypto.h"
 #include "vault/VaultParser.h"
 #include "vault/XmlErrorPosition.h"
 
@@ -276,6 +278,30 @@ TEST_F(XmlParseTest, KeyComesFromKeyhextempBeforeKeyhex)
     ASSERT_TRUE(ParseXml(text, vault, none));
     EXPECT_TRUE(Reported(wxS("ParseXml() keyhextemp not defined")));
     EXPECT_EQ(vault.accounts.size(), 1u);
+}
+
+// The key a parse prepares for its thread (raw key and round keys) is gone
+// when the parse ends, whatever the form and however it ends.
+TEST_F(XmlParseTest, NoPreparedKeyOutlivesTheParse)
+{
+    BinaryAccount site;
+    site.name = RawEcb("n");
+    const std::string binary = "TSAV" + Item("1") + AcctChunk(site);
+    const std::string documents[] = {
+        Document("<account name=\"" + Enc("first") + "\"/>"),
+        Document("<account name=\"" + Enc("cut") + "\">"),
+        "TSB64" + Base64Encode(binary.data(), binary.size()),
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document.substr(0, 60));
+        EXPECT_EQ(DecryptAttribute(W(Enc("warm")), W(TEST_KEY)), wxS("warm"));
+        ASSERT_TRUE(ThreadKeyPrepared());
+        vault = VaultData();
+        ASSERT_TRUE(ParseXml(document, vault, properties));
+        EXPECT_FALSE(ThreadKeyPrepared());
+        ASSERT_FALSE(vault.accounts.empty());
+        EXPECT_FALSE(vault.accounts[0].attributes.Get("name").empty());
+    }
 }
 
 TEST(XmlErrorPositionTest, CountsRowsAndCharactersFromOne)
