@@ -6,6 +6,7 @@
 #include "crypto/SecureWipe.h"
 #include "messaging/XmlData.h"
 #include "messaging/wxEVENT.h"
+#include "vault/Utf8Check.h"
 #include "vault/XmlErrorPosition.h"
 
 #include <pugixml.hpp>
@@ -28,6 +29,8 @@ const size_t MaxChildren = 1000;
 const size_t MaxMarkup = 2 * MaxChildren + 64;
 
 const wxString NameKey = wxS("_name");
+// The root's own attributes are not a child's.
+const size_t NoChild = static_cast<size_t>(-1);
 const wxString SessionKey = wxS("server_sessionid");
 
 wxString Text(const char* utf8)
@@ -35,12 +38,21 @@ wxString Text(const char* utf8)
     return FromUtf8(utf8, std::strlen(utf8));
 }
 
-// Swapped into the table rather than assigned: a value may be the whole
-// vault, and assigning would copy it.
-void CopyAttributes(const pugi::xml_node& element, XmlData::AttributeTable& table)
+// Swapped into the table rather than assigned: assigning would copy. A
+// child's large value stays UTF-8 (XmlData::largeValues).
+void CopyAttributes(const pugi::xml_node& element, XmlData::AttributeTable& table, XmlData& data, size_t child)
 {
     for (const pugi::xml_attribute& attribute : element.attributes()) {
-        wxString value = Text(attribute.value());
+        const size_t length = std::strlen(attribute.value());
+        if (child != NoChild && length >= XmlData::LargeValueBytes) {
+            table.erase(Text(attribute.name()));
+            // Text that is not UTF-8 is the empty text, as in the tables.
+            std::string& kept = data.largeValues[std::make_pair(child, Text(attribute.name()))];
+            if (IsUtf8(attribute.value(), length))
+                kept.assign(attribute.value(), length);
+            continue;
+        }
+        wxString value = FromUtf8(attribute.value(), length);
         table[Text(attribute.name())].swap(value);
     }
 }
@@ -88,7 +100,7 @@ void ReadChildren(const pugi::xml_node& root, XmlData& data, Properties& propert
         ReportError(!conflict, wxS("Conflict, we use _name internally"));
         XmlData::AttributeTable table;
         table[NameKey] = name;
-        CopyAttributes(child, table);
+        CopyAttributes(child, table, data, data.children.size());
         wxString& session = table[SessionKey];
         if (!session.empty())
             properties.SetString(SessionKey, session);
@@ -148,7 +160,7 @@ bool ThreadReceive::Parse(const std::string& body, XmlData& data, Properties& pr
         return false;
     }
     data.attributes[NameKey] = Text(root.name());
-    CopyAttributes(root, data.attributes);
+    CopyAttributes(root, data.attributes, data, NoChild);
     ReadChildren(root, data, properties);
     return true;
 }

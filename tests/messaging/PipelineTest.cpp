@@ -177,13 +177,13 @@ TEST_F(PipelineTest, AnswerBecomesRootAttributesAndOneTablePerChild)
         ASSERT_EQ(Long(reply, "rc"), 0);
         EXPECT_EQ(reply.command, wxS("fobbetgetdataack"));
         ASSERT_NE(reply.response, nullptr);
-        const XmlData& data = *reply.response;
+        XmlData& data = *reply.response;
         EXPECT_EQ(data.attributes,
                   (XmlData::AttributeTable{{wxS("_name"), wxS("tessarin")}, {wxS("rc"), wxS("OK")}}));
         ASSERT_EQ(data.children.size(), 1u);
         const XmlData::AttributeTable& row = data.children[0];
         EXPECT_EQ(row.at(wxS("_name")), wxS("data"));
-        EXPECT_TRUE(row.at(wxS("xml")) == wxString::FromUTF8(c.vault.data(), c.vault.size()));
+        EXPECT_TRUE(data.TakeUtf8Value(0, wxS("xml")) == c.vault);
         ASSERT_FALSE(row.at(wxS("server_sessionid")).empty());
         EXPECT_EQ(properties.GetString(wxS("server_sessionid"), wxString()), row.at(wxS("server_sessionid")));
     }

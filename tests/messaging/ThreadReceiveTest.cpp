@@ -51,4 +51,28 @@ TEST(ThreadReceiveTest, AnswerWithTooManyRowsIsMalformed)
     }
 }
 
+// A value as long as a vault stays UTF-8 beside the row's table; short
+// values stay in the table, and the root's own attributes are never moved.
+TEST(ThreadReceiveTest, LargeRowValuesStayUtf8)
+{
+    const std::string large(XmlData::LargeValueBytes, 'x');
+    const std::string text = "\xc3\xa9t\xc3\xa9 &amp; " + large;
+    const std::string body = "<tessarin rc=\"OK\" big=\"" + large + "\"><data short=\"s\" xml=\"" + text +
+                             "\" bad=\"\xff" + large + "\"/></tessarin>";
+    Properties properties;
+    XmlData data;
+    int row = 0;
+    int column = 0;
+    wxString description;
+    ASSERT_TRUE(ThreadReceive::Parse(body, data, properties, row, column, description));
+    ASSERT_EQ(data.children.size(), 1u);
+    EXPECT_EQ(data.children[0].count(wxS("xml")), 0u);
+    EXPECT_EQ(data.children[0].at(wxS("short")), wxS("s"));
+    EXPECT_EQ(data.attributes.at(wxS("big")).length(), large.size());
+    EXPECT_EQ(data.TakeUtf8Value(0, wxS("xml")), "\xc3\xa9t\xc3\xa9 & " + large);
+    EXPECT_EQ(data.TakeUtf8Value(0, wxS("xml")), "");
+    EXPECT_EQ(data.TakeUtf8Value(0, wxS("short")), "s");
+    EXPECT_EQ(data.TakeUtf8Value(0, wxS("bad")), "");
+}
+
 }  // namespace

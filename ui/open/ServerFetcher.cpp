@@ -258,8 +258,9 @@ void ServerFetcher::ReceiveVault(std::unique_ptr<XmlData> response)
     data.yubikeypasswordhash = AttributeUtf8(*row, "yubikeypasswordhash");
     data.ozmirapassword = AttributeUtf8(*row, "ozmirapassword");
     data.otpsecretenckey = AttributeUtf8(*row, "otpsecretenckey");
-    std::string document = AttributeUtf8(*row, "xml");
-    // The answer holds the vault a second time, in wide characters.
+    // The document arrives as UTF-8 (a large value) and stays so.
+    std::string document = response->TakeUtf8Value(0, wxS("xml"));
+    // Nothing more is needed from the answer.
     response.reset();
 
     m_user.RememberCredentials();
