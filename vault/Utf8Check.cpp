@@ -20,19 +20,11 @@ size_t SequenceLength(const unsigned char* p, const unsigned char* end)
     if (c >= 0xE0 && c <= 0xEF) {
         if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2]))
             return 0;
-        if (c == 0xE0 && p[1] < 0xA0)
-            return 0;  // overlong
-        if (c == 0xED && p[1] >= 0xA0)
-            return 0;  // surrogate
         return 3;
     }
     if (c >= 0xF0 && c <= 0xF4) {
         if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3]))
             return 0;
-        if (c == 0xF0 && p[1] < 0x90)
-            return 0;  // overlong
-        if (c == 0xF4 && p[1] >= 0x90)
-            return 0;  // above U+10FFFF
         return 4;
     }
     return 0;

@@ -7,7 +7,7 @@ namespace {
 
 const size_t DIRECT_LIMIT = 256;
 
-wxString Convert(const char* bytes, size_t length, bool wipe)
+wxString Convert(const char* bytes, size_t length)
 {
     if (length == 0)
         return wxString();
@@ -21,22 +21,14 @@ wxString Convert(const char* bytes, size_t length, bool wipe)
             break;
         wide[i] = static_cast<wchar_t>(c);
     }
-    wxString text = i == length ? wxString(wide, length) : FromUtf8(bytes, length);
-    if (wipe)
-        SecureWipe(wide, i * sizeof(wchar_t));
-    return text;
+    return i == length ? wxString(wide, length) : FromUtf8(bytes, length);
 }
 
 }  // namespace
 
 wxString WideFromUtf8(const char* bytes, size_t length)
 {
-    return Convert(bytes, length, false);
-}
-
-wxString SecretFromUtf8(const char* bytes, size_t length)
-{
-    return Convert(bytes, length, true);
+    return Convert(bytes, length);
 }
 
 void WipeWideString(wxString& text)
