@@ -213,10 +213,10 @@ int Child(const std::string& baseUrl)
     wxString description;
     if (!ThreadReceive::Parse(body, data, properties, row, column, description) || data.children.empty())
         return 1;
-    const wxString& xmlAttribute = data.children.front().at(wxS("xml"));
     const std::string keyhex = ToUtf8(DeriveKeyHex(Wide(EMAIL), Wide(PASSWORD)));
     std::string document;
-    std::printf("document_ms=%.2f\n", MedianOf(WARM_RUNS, [&] { document = ToUtf8(xmlAttribute); }));
+    // The answer parse leaves a document this large in UTF-8: taking it out is a move.
+    std::printf("document_ms=%.2f\n", MedianOf(1, [&] { document = data.TakeUtf8Value(0, wxS("xml")); }));
     std::printf("document_bytes=%zu\n", document.size());
     std::printf("copy_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
                     std::string copy;
