@@ -315,7 +315,7 @@ TEST_F(LocalDataOpenerTest, EnvelopesOpenWhateverStandsBetweenTheDeclarationAndT
             VaultData vault;
             ASSERT_TRUE(Parses(user.documents[0], vault));
             ASSERT_EQ(vault.accounts.size(), 1u);
-            EXPECT_EQ(vault.accounts[0].logins.at(0).attributes.Get(wxS("p")), wxS("s3cret"));
+            EXPECT_EQ(vault.accounts[0].logins.at(0).attributes.Get("p"), "s3cret");
         }
     }
 }
