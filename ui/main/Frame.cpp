@@ -138,7 +138,7 @@ void Frame::OpenDone(wxEVENT& message)
     }
     std::unique_ptr<std::string> document(static_cast<std::string*>(message.TakePointerParam(wxS("xmldata"))));
     auto vault = std::make_shared<VaultData>();
-    if (document && ParseXml(document->c_str(), *vault, app.properties)) {
+    if (document && ParseXml(std::move(*document), *vault, app.properties)) {
         PopulateLists(std::move(vault));
         app.CloseOpenWindow();
     }
