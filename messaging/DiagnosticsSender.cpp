@@ -60,6 +60,11 @@ bool SendCollectedMessages(const Properties& properties)
     return http.Request(wxS("FORMPOST"), wxString());
 }
 
+void ResetDiagnosticsSendCount()
+{
+    sendCount.store(0);
+}
+
 void SendMessagesAndExit(const Properties& properties)
 {
     SendCollectedMessages(properties);

@@ -12,6 +12,10 @@ class Properties;
 // request failed. The response is not read.
 bool SendCollectedMessages(const Properties& properties);
 
+// Gives the process its five sends again, so that every test of the sender
+// starts as a fresh process would.
+void ResetDiagnosticsSendCount();
+
 // SendCollectedMessages, then ends the process at once with exit code 0,
 // without any further clean-up.
 [[noreturn]] void SendMessagesAndExit(const Properties& properties);

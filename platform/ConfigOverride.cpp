@@ -3,10 +3,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/XdgPaths.h"
 
-#include <wx/fileconf.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
-
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -14,6 +11,22 @@ namespace {
 const wxChar* const kFileBelowFolder = wxS("/Tessarin/Tessarin.conf");
 const size_t kMaxFileSize = 64 * 1024;
 const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+std::string LowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+    return text;
+}
+
+std::string Trim(const std::string& text)
+{
+    const char* const blanks = " \t\r";
+    const size_t begin = text.find_first_not_of(blanks);
+    if (begin == std::string::npos)
+        return std::string();
+    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
+}
 
 }  // namespace
 
@@ -47,16 +60,29 @@ bool ConfigOverride::ReadValue(const wxString& path, const wxString& key, wxStri
         return false;
     if (bytes.compare(0, 3, kUtf8ByteOrderMark) == 0)
         bytes.erase(0, 3);
-    // The parser's complaints about malformed lines would go to stderr; a
-    // bad line simply contributes nothing.
-    wxLogNull quiet;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    wxFileConfig config(stream, wxConvUTF8);
-    // "$HOME" and the like in a value are kept as written.
-    config.SetExpandEnvVars(false);
-    config.SetPath(wxS("/"));
-    if (!config.HasEntry(key) || !config.Read(key, &value))
+    if (wxString::FromUTF8(bytes.data(), bytes.size()).empty())
         return false;
-    value.Trim(true).Trim(false);
-    return true;
+
+    const std::string wanted = LowerAscii(key.utf8_string());
+    bool found = false;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string line = Trim(bytes.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        // Only the lines before the first group belong to the file's top.
+        if (line[0] == '[')
+            break;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || LowerAscii(Trim(line.substr(0, equals))) != wanted)
+            continue;
+        const std::string text = Trim(line.substr(equals + 1));
+        value = wxString::FromUTF8(text.data(), text.size());
+        found = true;
+    }
+    return found;
 }

@@ -18,8 +18,10 @@ public:
     static std::vector<wxString> Read(const wxString& key);
 
     // The value of key (matched without regard to case) at the top of one
-    // file, without surrounding blanks. False when the file is
-    // missing, not a plain file, larger than 64 KiB, not UTF-8, or has no
-    // such key.
+    // file, before any "[group]" line: the last "key=value" line's value
+    // without surrounding blanks, otherwise exactly as written (a backslash,
+    // a quote or "$HOME" is an ordinary character). Lines starting with "#"
+    // or ";" are comments. False when the file is missing, not a plain file,
+    // larger than 64 KiB, not UTF-8, or has no such key.
     static bool ReadValue(const wxString& path, const wxString& key, wxString& value);
 };

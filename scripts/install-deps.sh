@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   nlohmann-json3-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev zlib1g-dev
   libcpp-httplib-dev
   libtinyxml-dev
   clang libclang-rt-14-dev

@@ -113,4 +113,9 @@ TEST(ServiceUrlTest, OverridesAreReadFromUserThenSystemFiles)
 
     WriteConf(home.ConfigHome(), "URLPrefix2=http://localhost:8080/\n");
     EXPECT_EQ("http://localhost:8080/", ServiceBaseUrl().utf8_string());
+
+    // A backslash is part of the value, which the rule then refuses; it never
+    // escapes the next character away.
+    WriteConf(home.ConfigHome(), "URLPrefix2=http://127.0.0.1:8080/a\\b/\n");
+    EXPECT_EQ("https://one." + D + "/", ServiceBaseUrl().utf8_string());
 }

@@ -13,6 +13,7 @@ protected:
     void SetUp() override
     {
         DiagnosticsFixture::SetUp();
+        ResetDiagnosticsSendCount();
         std::string error;
         ASSERT_TRUE(service.Start(error)) << error;
         properties.SetString(wxS("URLPrefix2"), wxString::FromUTF8(service.BaseUrl().c_str()));
@@ -24,8 +25,8 @@ protected:
 
 }  // namespace
 
-// The send count is process-wide, so the whole life of the sender is one
-// test: the exiting variant runs in a child process first.
+// The whole life of the sender's five sends is one test: the exiting variant
+// runs in a child process first.
 TEST_F(DiagnosticsSenderTest, InfoReportCarriesTheCollectedTextAtMostFiveTimes)
 {
     ReportWarning(wxS("before the crash"));
