@@ -38,6 +38,7 @@ ExitCode ExportCommand::Run(const CliOptions& options, StdinLines& input)
     const ExitCode outcome = user.Outcome();
     if (outcome != ExitSuccess && outcome != ExitPartialRead) {
         CliOutput::PrintError(user.ErrorLine());
+        service.PrintFailureReason();
         return outcome;
     }
     return CliOutput::WriteVaultAndOutcome(options, user.Vault(), outcome, user.ErrorLine());

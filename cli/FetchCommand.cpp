@@ -59,6 +59,7 @@ ExitCode FetchCommand::Run(const CliOptions& options, StdinLines& input)
     ForgetSecrets(properties);
     if (outcome != ExitSuccess && outcome != ExitPartialRead) {
         CliOutput::PrintError(user.ErrorLine());
+        service.PrintFailureReason();
         return outcome;
     }
     // The copy is written before any plaintext leaves the program, so a

@@ -3,6 +3,7 @@
 #include "app/Properties.h"
 #include "app/ServiceUrl.h"
 #include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/wxEVENT.h"
 #include "net/Http.h"
@@ -58,10 +59,23 @@ void ServiceLink::RunUntilAnswered(const std::function<void(wxEVENT&)>& handler)
     m_handler = nullptr;
 }
 
+void ServiceLink::PrintFailureReason() const
+{
+    wxString reason = m_failure;
+    reason.Trim(true).Trim(false);
+    if (reason.empty())
+        return;
+    reason.Replace(wxS("\r"), wxS(""));
+    reason.Replace(wxS("\n"), wxS(": "));
+    CliOutput::PrintError(wxS("fobbet-cli: ") + reason);
+}
+
 // Only final answers arrive here: the flows ask for no progress replies.
 void ServiceLink::OnMessage(wxEVENT& message)
 {
     --m_unanswered;
+    if (message.HasParam(wxS("rc")) && message.GetLongParam(wxS("rc")) == 2)
+        m_failure = message.GetStringParam(wxS("errordesc"));
     if (m_handler)
         m_handler(message);
     if (m_unanswered == 0 && m_loop)

@@ -35,6 +35,11 @@ public:
     // is left unanswered (at once when none was sent).
     void RunUntilAnswered(const std::function<void(wxEVENT&)>& handler);
 
+    // After a request failed (rc 2): its error text, the HTTP client's own
+    // reason included, as one line on stderr. The message box text alone
+    // reads the same for a refused certificate as for no network at all.
+    void PrintFailureReason() const;
+
 private:
     void OnMessage(wxEVENT& message);
 
@@ -42,5 +47,6 @@ private:
     std::unique_ptr<ThreadSend> m_pipeline;
     int m_unanswered = 0;
     std::function<void(wxEVENT&)> m_handler;
+    wxString m_failure;  // "errordesc" of the last failed request
     wxEventLoopBase* m_loop = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "messaging/wxEVENT.h"
 #include "net/Http.h"
 
+#include <algorithm>
 #include <atomic>
 
 const char* const ThreadSend::CompileDate = "Oct 27 2010";
@@ -34,6 +35,12 @@ bool IsHttps(const wxString& url)
 int32_t TakeOption(wxEVENT& message, const wxString& key, int32_t defaultValue)
 {
     return message.HasParam(key) ? message.TakeLongParam(key) : defaultValue;
+}
+
+long long NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -75,12 +82,18 @@ bool ThreadSend::ProcessMsg(wxEVENT& message)
     std::unique_ptr<Http> http;
     int32_t remaining = options.retries;
     int redirects = 0;
+    const long long deadline = NowMs() + m_timeLimitMs.load();
     while (remaining >= 0) {
         --remaining;
+        const long long timeLeft = deadline - NowMs();
+        if (http && timeLeft <= 0)
+            break;
         http = std::make_unique<Http>();
-        const Attempt attempt = TryOnce(*http, url, options, message);
+        const Attempt attempt = TryOnce(*http, url, options, message, timeLeft);
         if (attempt == Attempt::Delivered)
             return true;
+        if (attempt == Attempt::Refused)
+            break;
         if (attempt == Attempt::Redirected && redirects < MaxRedirects) {
             ++redirects;
             ++remaining;
@@ -90,10 +103,15 @@ bool ThreadSend::ProcessMsg(wxEVENT& message)
     return true;
 }
 
-ThreadSend::Attempt ThreadSend::TryOnce(Http& http, wxString& url, const Options& options, wxEVENT& message)
+ThreadSend::Attempt ThreadSend::TryOnce(Http& http, wxString& url, const Options& options, wxEVENT& message,
+                                        long long timeLeftMs)
 {
     message.longs.erase(wxS("__bytesread"));
     message.longs.erase(wxS("__bytestotal"));
+    HttpLimits limits = Http::GetDefaultLimits();
+    if (limits.totalMs <= 0 || limits.totalMs > timeLeftMs)
+        limits.totalMs = std::max(timeLeftMs, 1LL);
+    http.SetLimits(limits);
     if (!SetTimeouts(http, options) || !http.Connect(url, options.pingServer != 0))
         return Attempt::Failed;
     http.AddQueryField(wxS("reqid"), wxString::Format(wxS("%d"), static_cast<int>(requestCounter++)));
@@ -113,6 +131,8 @@ ThreadSend::Attempt ThreadSend::TryOnce(Http& http, wxString& url, const Options
     if (cancelled && answered)
         return Attempt::Failed;
     if (!answered) {
+        if (http.IsAnswerRefused())
+            return Attempt::Refused;
         const wxString redirect = http.GetRedirectUrl();
         // Never from HTTPS down to plain HTTP.
         if (redirect.empty() || (IsHttps(url) && !IsHttps(redirect)))
@@ -124,7 +144,7 @@ ThreadSend::Attempt ThreadSend::TryOnce(Http& http, wxString& url, const Options
     auto body = std::make_unique<std::string>();
     if (!ReadBody(http, options, message, *body)) {
         SecureWipe(*body);
-        return Attempt::Failed;
+        return http.IsAnswerRefused() ? Attempt::Refused : Attempt::Failed;
     }
     wxEVENT delivery(message);
     delivery.SetPointerParam(wxS("__datavector"), body.release());

@@ -3,6 +3,8 @@
 #include "messaging/CancelTable.h"
 #include "messaging/Threads.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +22,11 @@ class ThreadTimeout;
 // A requester sets its fields as parameters (keys not starting with "_"),
 // SetCaller, optionally "_callbackprogress" and the options below, then
 // Post(server command, message).
+//
+// A request ends within its time limit, retries included: no attempt starts
+// after it, and each attempt's exchange is cut off at it (a time-out, as a
+// stalled exchange reports it). An answer the HTTP client refuses (too large,
+// an unasked-for coding) is not asked for again.
 class ThreadSend : public Threads {
 public:
     // properties: the application's, read for "URLPrefix2",
@@ -28,6 +35,10 @@ public:
     ~ThreadSend() override;
 
     bool ProcessMsg(wxEVENT& message) override;
+
+    // The time limit of every request from now on; 90 seconds unless set.
+    void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimitMs.store(limit.count()); }
+    static constexpr std::chrono::milliseconds DefaultTimeLimit{90000};
 
     // Further attempts after the first, time-outs in seconds (-1 leaves the
     // process-wide value), connection check, chunk size for progress.
@@ -47,10 +58,10 @@ public:
     std::unique_ptr<ThreadTimeout> timeout;
 
 private:
-    enum class Attempt { Failed, Redirected, Delivered };
+    enum class Attempt { Failed, Refused, Redirected, Delivered };
 
     static Options TakeOptions(wxEVENT& message);
-    Attempt TryOnce(Http& http, wxString& url, const Options& options, wxEVENT& message);
+    Attempt TryOnce(Http& http, wxString& url, const Options& options, wxEVENT& message, long long timeLeftMs);
     bool SetTimeouts(Http& http, const Options& options);
     void AddBodyFields(Http& http, const wxEVENT& message);
     bool ReadBody(Http& http, const Options& options, wxEVENT& message, std::string& body);
@@ -59,4 +70,5 @@ private:
 
     Properties& m_properties;
     CancelTable m_cancelTable;
+    std::atomic<long long> m_timeLimitMs{DefaultTimeLimit.count()};
 };

@@ -4,6 +4,9 @@
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -30,6 +33,7 @@ std::atomic<long long> g_connectTimeoutMs{0};
 std::mutex g_filesLock;
 wxString g_caFile;
 wxString g_pingUrl;
+HttpLimits g_limits;
 
 std::once_flag g_curlInit;
 CURLcode g_curlInitResult = CURLE_OK;
@@ -76,6 +80,21 @@ wxString SchemeAndHost(const wxString& url)
 long long EffectiveTimeout(long long own, const std::atomic<long long>& global)
 {
     return own >= 0 ? own : global.load();
+}
+
+bool IsLoopbackUrl(const std::string& url)
+{
+    CURLU* parsed = curl_url();
+    if (!parsed)
+        return false;
+    char* host = nullptr;
+    bool loopback = false;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host)
+        loopback = Http::IsLoopbackHost(host);
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return loopback;
 }
 
 }  // namespace
@@ -130,10 +149,49 @@ void Http::SetPingUrl(const wxString& url)
     g_pingUrl = url;
 }
 
+void Http::SetDefaultLimits(const HttpLimits& limits)
+{
+    std::lock_guard<std::mutex> guard(g_filesLock);
+    g_limits = limits;
+}
+
+HttpLimits Http::GetDefaultLimits()
+{
+    std::lock_guard<std::mutex> guard(g_filesLock);
+    return g_limits;
+}
+
+void Http::SetLimits(const HttpLimits& limits)
+{
+    m_limits = limits;
+    m_ownLimits = true;
+}
+
+bool Http::IsLoopbackHost(std::string host)
+{
+    host = Lower(host);
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    const std::string subdomain = ".localhost";
+    if (host == "localhost" ||
+        (host.size() > subdomain.size() && host.compare(host.size() - subdomain.size(), std::string::npos, subdomain) == 0))
+        return true;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        in6_addr address6;
+        if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address6) != 1)
+            return false;
+        if (IN6_IS_ADDR_LOOPBACK(&address6))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&address6) && address6.s6_addr[12] == 127;
+    }
+    in_addr address;
+    return inet_aton(host.c_str(), &address) != 0 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
 bool Http::SetError(const wxString& label, bool close, uint32_t code)
 {
     // Close first: it clears the error, and the caller needs this one.
-    const std::string detail = m_curlError;
+    const std::string detail = m_refusal != CURLE_OK ? m_refusalReason : std::string(m_curlError);
     if (close)
         Close(true);
     m_errorcode = code;
@@ -156,6 +214,11 @@ bool Http::Connect(const wxString& url, bool ping)
         return false;
     m_url = url;
     m_curlError[0] = '\0';
+    m_refusal = CURLE_OK;
+    m_refusalReason.clear();
+    if (!m_ownLimits)
+        m_limits = GetDefaultLimits();
+    m_deadlineMs = m_limits.totalMs > 0 ? NowMs() + m_limits.totalMs : 0;
 
     if (g_curlInitResult != CURLE_OK)
         return SetError(wxS("InternetAttemptConnect"), true, g_curlInitResult);
@@ -187,15 +250,13 @@ bool Http::Ping()
     m_request = curl_easy_init();
     if (!m_request)
         return SetError(wxS("InternetCheckConnection"), true, CURLE_OUT_OF_MEMORY);
-    const std::string url = ToUtf8(target);
-    curl_easy_setopt(m_request, CURLOPT_URL, url.c_str());
     curl_easy_setopt(m_request, CURLOPT_CONNECT_ONLY, 1L);
-    if (!PrepareTransfer(false))
+    if (!PrepareTransfer(ToUtf8(target), false))
         return SetError(wxS("InternetCheckConnection"), true, CURLE_FAILED_INIT);
     if (!Drive(&Http::TransferDone, wxS("InternetCheckConnection")))
         return false;
-    if (m_result != CURLE_OK)
-        return SetError(wxS("InternetCheckConnection"), true, m_result);
+    if (TransferResult() != CURLE_OK)
+        return SetError(wxS("InternetCheckConnection"), true, TransferResult());
     ReleaseRequest();
     return true;
 }
@@ -320,7 +381,6 @@ bool Http::Request(const wxString& method, const wxString& path)
     m_request = curl_easy_init();
     if (!m_request)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
-    curl_easy_setopt(m_request, CURLOPT_URL, requestUrl.c_str());
 
     if (post)
         m_headers[wxS("Content-Type")] = wxS("application/x-www-form-urlencoded");
@@ -340,17 +400,26 @@ bool Http::Request(const wxString& method, const wxString& path)
 
     if (post)
         m_body = BuildBody();
-    if (!PrepareTransfer(post))
+    if (!PrepareTransfer(requestUrl, post))
         return SetError(wxS("HttpOpenRequest"), true, CURLE_FAILED_INIT);
     return SendLoop();
 }
 
-bool Http::PrepareTransfer(bool post)
+bool Http::PrepareTransfer(const std::string& url, bool post)
 {
     CURL* h = m_request;
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
 
+    set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
+    // A proxy named in the environment would otherwise receive what is
+    // meant for a local service, login hash included, in the clear.
+    if (IsLoopbackUrl(url))
+        set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+    if (m_limits.lowSpeedBytes > 0 && m_limits.lowSpeedSeconds > 0) {
+        set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes));
+        set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds));
+    }
     set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
     set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_curlError));
     set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
@@ -390,6 +459,7 @@ bool Http::PrepareTransfer(bool post)
     m_result = CURLE_OK;
     m_pending.clear();
     m_pendingPos = 0;
+    m_received = 0;
     m_lastUp = 0;
     m_lastDown = 0;
     m_requestSent = false;
@@ -411,8 +481,8 @@ bool Http::SendLoop()
         curl_easy_getinfo(m_request, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
         if (proxyStatus == 407)
             return SetError(wxS("Proxy Authentication Failed"), true);
-        if (m_result != CURLE_OK)
-            return SetError(wxS("HttpSendRequest"), true, m_result);
+        if (TransferResult() != CURLE_OK)
+            return SetError(wxS("HttpSendRequest"), true, TransferResult());
         curl_easy_getinfo(m_request, CURLINFO_RESPONSE_CODE, &m_status);
         m_headersDone = true;
     }
@@ -466,6 +536,47 @@ bool Http::TransferDone() const
     return m_transferDone;
 }
 
+// A refusal makes libcurl end the transfer with a write error; the refusal
+// is the reason worth reporting.
+CURLcode Http::TransferResult() const
+{
+    return m_refusal != CURLE_OK ? m_refusal : m_result;
+}
+
+bool Http::Refuse(CURLcode code, const std::string& reason)
+{
+    if (m_refusal == CURLE_OK) {
+        m_refusal = code;
+        m_refusalReason = reason;
+    }
+    return false;
+}
+
+// Only chunked framing is taken: other codings (gzip...) were never asked
+// for, and a small answer could decode to gigabytes.
+bool Http::RefuseHeader(const std::string& name, const std::string& value)
+{
+    if (name == "transfer-encoding") {
+        size_t start = 0;
+        while (start <= value.size()) {
+            size_t comma = value.find(',', start);
+            if (comma == std::string::npos)
+                comma = value.size();
+            if (Lower(Trim(value.substr(start, comma - start))) != "chunked")
+                return Refuse(CURLE_BAD_CONTENT_ENCODING, "Transfer-Encoding \"" + value + "\" was not asked for");
+            start = comma + 1;
+        }
+    }
+    if (name == "content-length" && m_limits.maxBodyBytes > 0) {
+        errno = 0;
+        const unsigned long long length = std::strtoull(value.c_str(), nullptr, 10);
+        if (length > m_limits.maxBodyBytes || errno == ERANGE)
+            return Refuse(CURLE_FILESIZE_EXCEEDED, "The answer announces " + value + " bytes, more than the limit of " +
+                                                       std::to_string(m_limits.maxBodyBytes));
+    }
+    return true;
+}
+
 long long Http::TimeoutForPhase() const
 {
     if (!m_requestSent && !m_headersDone)
@@ -495,15 +606,26 @@ bool Http::Drive(bool (Http::*done)() const, const wxString& label)
         if ((this->*done)())
             break;
 
+        const long long now = NowMs();
         const long long limit = TimeoutForPhase();
-        int waitMs = kMaxPollMs;
+        long long waitMs = kMaxPollMs;
         if (limit > 0) {
-            const long long left = m_lastActivityMs + limit - NowMs();
+            const long long left = m_lastActivityMs + limit - now;
             if (left <= 0)
                 return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
-            waitMs = int(std::min<long long>(left, kMaxPollMs));
+            waitMs = std::min(left, waitMs);
         }
-        mc = curl_multi_poll(m_open, nullptr, 0, waitMs, nullptr);
+        // Progress, however slow, does not put off the end of the exchange.
+        if (m_deadlineMs > 0) {
+            const long long left = m_deadlineMs - now;
+            if (left <= 0) {
+                std::snprintf(m_curlError, sizeof(m_curlError), "The exchange took longer than %lld ms",
+                              m_limits.totalMs);
+                return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
+            }
+            waitMs = std::min(left, waitMs);
+        }
+        mc = curl_multi_poll(m_open, nullptr, 0, int(waitMs), nullptr);
         if (mc != CURLM_OK)
             return SetError(label, true, CURLE_FAILED_INIT);
     }
@@ -534,8 +656,13 @@ size_t Http::OnHeader(char* data, size_t size, size_t count, void* self)
         return length;
     }
     const size_t colon = line.find(':');
-    if (colon != std::string::npos)
-        http->m_responseHeaders.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
+    if (colon == std::string::npos)
+        return length;
+    std::string name = Lower(Trim(line.substr(0, colon)));
+    std::string value = Trim(line.substr(colon + 1));
+    if (!http->RefuseHeader(name, value))
+        return 0;
+    http->m_responseHeaders.emplace_back(std::move(name), std::move(value));
     return length;
 }
 
@@ -543,11 +670,27 @@ size_t Http::OnWrite(char* data, size_t size, size_t count, void* self)
 {
     Http* http = static_cast<Http*>(self);
     const size_t length = size * count;
-    if (http->m_pendingPos > 0 && http->m_pendingPos * 2 >= http->m_pending.size()) {
-        http->m_pending.erase(0, http->m_pendingPos);
+    const size_t limit = http->m_limits.maxBodyBytes;
+    if (limit > 0 && length > limit - http->m_received) {
+        http->Refuse(CURLE_FILESIZE_EXCEEDED,
+                     "The answer is larger than the limit of " + std::to_string(limit) + " bytes");
+        return 0;
+    }
+    http->m_received += length;
+    std::string& pending = http->m_pending;
+    if (http->m_pendingPos > 0 && http->m_pendingPos * 2 >= pending.size()) {
+        pending.erase(0, http->m_pendingPos);
         http->m_pendingPos = 0;
     }
-    http->m_pending.append(data, length);
+    // Grown by doubling as usual, but never beyond the limit, which the
+    // whole body may reach.
+    if (pending.size() + length > pending.capacity()) {
+        size_t wanted = std::max(pending.size() + length, pending.capacity() * 2);
+        if (limit > 0)
+            wanted = std::min(wanted, limit);
+        pending.reserve(wanted);
+    }
+    pending.append(data, length);
     http->m_lastActivityMs = NowMs();
     return length;
 }
@@ -581,8 +724,8 @@ bool Http::ReadResponse(std::string& buffer, size_t count, size_t& read)
     if (count == 0) {
         if (!Drive(&Http::TransferDone, wxS("InternetReadFile")))
             return false;
-        if (m_result != CURLE_OK)
-            return SetError(wxS("InternetReadFile"), true, m_result);
+        if (TransferResult() != CURLE_OK)
+            return SetError(wxS("InternetReadFile"), true, TransferResult());
         read = m_pending.size() - m_pendingPos;
         if (buffer.empty() && m_pendingPos == 0)
             buffer.swap(m_pending);
@@ -597,8 +740,8 @@ bool Http::ReadResponse(std::string& buffer, size_t count, size_t& read)
     if (!Drive(&Http::BufferReady, wxS("InternetReadFile")))
         return false;
     const size_t available = m_pending.size() - m_pendingPos;
-    if (available == 0 && m_result != CURLE_OK)
-        return SetError(wxS("InternetReadFile"), true, m_result);
+    if (available == 0 && TransferResult() != CURLE_OK)
+        return SetError(wxS("InternetReadFile"), true, TransferResult());
     read = std::min(available, count);
     buffer.append(m_pending, m_pendingPos, read);
     m_pendingPos += read;

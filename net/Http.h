@@ -29,6 +29,19 @@ enum HttpOptionNumber {
     HTTP_OPTION_CONNECTED_STATE = 50, // accepted for compatibility; no effect
 };
 
+// Bounds on one exchange, against a service that stalls, trickles or sends
+// without end. Zero switches a bound off.
+struct HttpLimits {
+    // The whole exchange, from Connect to the end of the body.
+    long long totalMs = 90000;
+    // A transfer slower than lowSpeedBytes a second for lowSpeedSeconds ends.
+    long lowSpeedBytes = 1024;
+    long lowSpeedSeconds = 30;
+    // The most body bytes accepted, counted after any decoding; about five
+    // times the answer for a vault of 50,000 sites.
+    size_t maxBodyBytes = size_t(256) << 20;
+};
+
 // Info levels for QueryResultLong / QueryResultString.
 enum HttpQueryLevel {
     HTTP_QUERY_CONTENT_TYPE = 1,
@@ -48,7 +61,14 @@ enum HttpQueryLevel {
 // relative sets GetRedirectUrl (same scheme and host) and Request returns
 // false, so the caller can retry there; any other redirect fails as a bad
 // status. TLS always verifies the certificate chain and the host name
-// (system CA store plus the CA file set below, if any).
+// (system CA store plus the CA file set below, if any). No proxy is ever
+// used for a loopback host, whatever the environment names.
+//
+// The limits (HttpLimits) end an exchange that runs too long or too slowly
+// as a time-out (CURLE_OPERATION_TIMEDOUT). An answer with a transfer coding
+// other than chunked, or a body beyond the size limit, is refused
+// (CURLE_BAD_CONTENT_ENCODING, CURLE_FILESIZE_EXCEEDED); IsAnswerRefused
+// tells that apart from a transport failure.
 //
 // An object belongs to one thread. The only calls allowed from another
 // thread are Abort() and AddPostField().
@@ -104,6 +124,9 @@ public:
     void Abort();
     bool IsAborted() const { return m_aborted.load(); }
 
+    // The server answered, but with something this client does not take.
+    bool IsAnswerRefused() const { return m_refusal != CURLE_OK; }
+
     wxString GetRedirectUrl() const { return m_redirect; }
     uint32_t GetErrorCode() const { return m_errorcode; }
     wxString GetErrorDesc() const { return m_errordesc; }
@@ -119,6 +142,16 @@ public:
     // (empty: the URL's own).
     static void SetPingUrl(const wxString& url);
 
+    // The limits of every object without its own; this object's own apply
+    // from its next Connect.
+    static void SetDefaultLimits(const HttpLimits& limits);
+    static HttpLimits GetDefaultLimits();
+    void SetLimits(const HttpLimits& limits);
+
+    // Whether host (as a URL names it) never leaves this machine: localhost
+    // and its subdomains, and the loopback addresses in any notation.
+    static bool IsLoopbackHost(std::string host);
+
     static const char* const USER_AGENT;
 
 private:
@@ -127,13 +160,16 @@ private:
     bool CrackUrl(const wxString& url);
     wxString BuildObjectName();
     std::string BuildBody();
-    bool PrepareTransfer(bool post);
+    bool PrepareTransfer(const std::string& url, bool post);
     bool SendLoop();
     bool HandleRedirect(long status);
     bool Drive(bool (Http::*done)() const, const wxString& label);
     bool HeadersDone() const;
     bool BufferReady() const;
     bool TransferDone() const;
+    CURLcode TransferResult() const;
+    bool Refuse(CURLcode code, const std::string& reason);
+    bool RefuseHeader(const std::string& name, const std::string& value);
     long long TimeoutForPhase() const;
     void ReleaseRequest();
     void ReleaseSession();
@@ -169,6 +205,9 @@ private:
     long long m_sendTimeoutMs = -1;  // -1: use the process-wide value
     long long m_receiveTimeoutMs = -1;
     long long m_connectTimeoutMs = -1;
+    HttpLimits m_limits;
+    bool m_ownLimits = false;
+    long long m_deadlineMs = 0;  // end of the exchange; 0: none
 
     // State of the transfer in progress.
     struct curl_slist* m_headerList = nullptr;
@@ -184,6 +223,9 @@ private:
     std::string m_pending;     // body bytes received; those before m_pendingPos are handed out
     size_t m_pendingPos = 0;
     size_t m_wanted = 0;       // bytes the current ReadResponse waits for
+    size_t m_received = 0;     // body bytes of this transfer so far
+    CURLcode m_refusal = CURLE_OK;  // why the answer was refused
+    std::string m_refusalReason;
     curl_off_t m_lastUp = 0;
     curl_off_t m_lastDown = 0;
     long long m_lastActivityMs = 0;

@@ -109,6 +109,22 @@ protected:
         EXPECT_EQ(run.err.find(Password), std::string::npos);
     }
 
+    // The connectivity box, then the reason the request failed, which
+    // starts with reasonStart.
+    static void ExpectConnectivityFailure(const CliRunner::Run& run, const std::string& reasonStart)
+    {
+        EXPECT_EQ(run.exitCode, 7) << run.err;
+        EXPECT_TRUE(run.out.empty());
+        const size_t firstEnd = run.err.find('\n');
+        ASSERT_NE(firstEnd, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.substr(0, firstEnd + 1), ConnectivityFailure);
+        const std::string reason = run.err.substr(firstEnd + 1);
+        EXPECT_EQ(reason.rfind("fobbet-cli: " + reasonStart, 0), 0u) << reason;
+        EXPECT_EQ(reason.find('\n'), reason.size() - 1) << reason;
+        EXPECT_EQ(run.err.find(Password), std::string::npos);
+    }
+
+    static const std::string ConnectivityFailure;
     static VaultGenerator* generator;
     // The vault document the service sends; the generator's when empty.
     std::string vaultXml;
@@ -118,6 +134,9 @@ protected:
 };
 
 VaultGenerator* CliServiceTest::generator = nullptr;
+const std::string CliServiceTest::ConnectivityFailure =
+    "Internet Connectivity Failure: We could not connect to the Internet. Please check your Internet settings and "
+    "try again. Error: frameopen(2)\n";
 
 }  // namespace
 
@@ -229,10 +248,9 @@ TEST_F(CliServiceTest, RefusalsAndFailuresEndWithTheirCodeAndText)
         {"multifactor error", Email, Password, {{"ozmiraenabled", "1"}}, nullptr, 8,
          "Multifactor Authentication Error: We could not log you in to your account, due to a multifactor "
          "authentication error.\n"},
-        {"server error", Email, Password, {}, "status", 7,
-         "Internet Connectivity Failure: We could not connect to the Internet. Please check your Internet "
-         "settings and try again. Error: frameopen(2)\n"},
-        {"malformed answer", Email, Password, {}, "malformed", 7, ""},
+        // For these the second line is the reason.
+        {"server error", Email, Password, {}, "status", 7, "Received statuscode=500"},
+        {"malformed answer", Email, Password, {}, "malformed", 7, "XML parse error row="},
     };
     std::string stoppedService;
     for (const auto& c : cases) {
@@ -245,14 +263,16 @@ TEST_F(CliServiceTest, RefusalsAndFailuresEndWithTheirCodeAndText)
             trouble.count = -1;
             service->Misbehave(trouble);
         }
-        ExpectOneLine(Fetch(c.password + "\n", {}, c.email), c.exitCode, c.err);
+        if (c.exitCode == 7)
+            ExpectConnectivityFailure(Fetch(c.password + "\n", {}, c.email), c.err);
+        else
+            ExpectOneLine(Fetch(c.password + "\n", {}, c.email), c.exitCode, c.err);
         service->Stop();
     }
 
     // Nothing listens there any more.
-    ExpectOneLine(runner.Cli({"fetch", "--email", Email, "--server", stoppedService}, Password + "\n"), 7,
-                  "Internet Connectivity Failure: We could not connect to the Internet. Please check your Internet "
-                  "settings and try again. Error: frameopen(2)\n");
+    ExpectConnectivityFailure(runner.Cli({"fetch", "--email", Email, "--server", stoppedService}, Password + "\n"),
+                              "HttpSendRequest: Couldn't connect to server");
 }
 
 TEST_F(CliServiceTest, CommandLineOfFetch)
@@ -290,7 +310,10 @@ TEST_F(CliServiceTest, HttpsNeedsATrustedCertificate)
     EXPECT_EQ(trusted.exitCode, 0) << trusted.err;
     EXPECT_EQ(trusted.out, ExpectedCsv());
 
-    ExpectOneLine(Fetch(Password + "\n"), 7);
+    // The box reads as for no network at all; the reason tells them apart.
+    const CliRunner::Run untrusted = Fetch(Password + "\n");
+    ExpectConnectivityFailure(untrusted, "HttpSendRequest: SSL peer certificate or SSH remote key was not OK: ");
+    EXPECT_NE(untrusted.err.find("certificate problem"), std::string::npos) << untrusted.err;
     EXPECT_EQ(service->Requests().size(), 1u);
 }
 

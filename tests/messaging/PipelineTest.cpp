@@ -4,6 +4,8 @@
 #include "messaging/ThreadSend.h"
 #include "tests/messaging/PipelineHarness.h"
 #include "tests/support/DiagnosticsFixture.h"
+#include "net/Http.h"
+#include "tools/testservice/RawHttpServer.h"
 #include "tools/testservice/TestService.h"
 
 #include <string>
@@ -372,4 +374,90 @@ TEST_F(PipelineTest, RequestWithoutCallerIsSentButNeverAnswered)
     recorder.Settle();
     EXPECT_EQ(service->Requests().size(), 1u);
     EXPECT_TRUE(recorder.replies.empty());
+}
+
+// Against a bare server whose script writes the answer: the pipeline is
+// pointed at it instead of the test service.
+class HostilePipelineTest : public PipelineTest {
+protected:
+    void TearDown() override
+    {
+        Http::SetDefaultLimits(HttpLimits());
+        PipelineTest::TearDown();
+    }
+
+    void Serve(RawHttpServer::Script script)
+    {
+        server = std::make_unique<RawHttpServer>(std::move(script));
+        std::string error;
+        ASSERT_TRUE(server->Start(error)) << error;
+        properties.SetString(wxS("URLPrefix2"), wxString::FromUTF8(server->BaseUrl().c_str()));
+    }
+
+    std::unique_ptr<RawHttpServer> server;
+};
+
+TEST_F(HostilePipelineTest, TrickleIsGivenUpWithinTheTimeLimitRetriesIncluded)
+{
+    Serve([](RawHttpServer::Connection& c) {
+        if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"))
+            return;
+        for (int i = 0; i < 300 && c.Pause(100) && c.Send(" "); ++i) {
+        }
+    });
+    HttpLimits limits;
+    limits.totalMs = 800;
+    limits.lowSpeedBytes = 0;
+    Http::SetDefaultLimits(limits);
+    pipeline->SetTimeLimit(2000ms);
+    wxEVENT request = DataRequest(Plain, recorder);
+    request.SetLongParam(wxS("_retries"), 10);
+
+    const Clock::time_point start = Clock::now();
+    const ReplyRecorder::Reply& reply = Send(request);
+    const auto elapsed = Clock::now() - start;
+
+    EXPECT_EQ(Long(reply, "rc"), 2);
+    EXPECT_EQ(Long(reply, "errorcode"), CURLE_OPERATION_TIMEDOUT) << Text(reply, "errordesc");
+    EXPECT_EQ(Text(reply, "errordesc").rfind("InternetReadFile\n", 0), 0u) << Text(reply, "errordesc");
+    // Attempts of 800 ms each, the last one cut short by the request's limit.
+    EXPECT_EQ(server->Connections(), 3);
+    EXPECT_GE(elapsed, 1900ms);
+    EXPECT_LT(elapsed, 6s);
+}
+
+TEST_F(HostilePipelineTest, RefusedAnswerIsNotAskedForAgain)
+{
+    const struct {
+        const char* label;
+        std::string answer;
+        size_t limit;
+        int32_t readSize;
+        int32_t errorcode;
+    } cases[] = {
+        {"announced beyond the limit", "HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\n",
+         HttpLimits().maxBodyBytes, 0, CURLE_FILESIZE_EXCEEDED},
+        {"read in pieces beyond the limit",
+         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(100000, ' '), 65536, 4096,
+         CURLE_FILESIZE_EXCEEDED},
+        {"compressed without asking", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n",
+         HttpLimits().maxBodyBytes, 0, CURLE_BAD_CONTENT_ENCODING},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string answer = c.answer;
+        Serve([answer](RawHttpServer::Connection& conn) { conn.Send(answer); });
+        HttpLimits limits;
+        limits.maxBodyBytes = c.limit;
+        Http::SetDefaultLimits(limits);
+        wxEVENT request = DataRequest(Plain, recorder);
+        request.SetLongParam(wxS("_readsize"), c.readSize);
+
+        const ReplyRecorder::Reply& reply = Send(request);
+
+        EXPECT_EQ(Long(reply, "rc"), 2);
+        EXPECT_EQ(Long(reply, "errorcode"), c.errorcode) << Text(reply, "errordesc");
+        EXPECT_EQ(server->Connections(), 1);
+        server->Stop();
+    }
 }

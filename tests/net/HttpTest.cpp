@@ -1,9 +1,12 @@
 #include "net/Http.h"
 
 #include "tests/net/NetTestSupport.h"
+#include "tests/support/ScopedEnv.h"
+#include "tools/testservice/RawHttpServer.h"
 #include "tools/testservice/TlsMaterial.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -361,6 +364,207 @@ TEST_F(HttpsExchange, NeverFollowsARedirectToPlainHttp)
     EXPECT_TRUE(http.GetRedirectUrl().empty());
     EXPECT_EQ(secure.Requests().size(), 1u);
     EXPECT_TRUE(plain.Requests().empty());
+}
+
+// Hostile or broken servers, each a bare server on 127.0.0.1 whose script
+// writes the answer's bytes.
+class HostileExchange : public ::testing::Test {
+protected:
+    void SetUp() override { BypassProxies(); }
+
+    // Posts to a server running script; the failure's code, text and time.
+    struct Outcome {
+        bool passed = false;
+        uint32_t code = 0;
+        std::string desc;
+        bool refused = false;
+        std::string body;
+        std::chrono::milliseconds elapsed{0};
+    };
+    static Outcome Exchange(const RawHttpServer::Script& script, const HttpLimits& limits)
+    {
+        RawHttpServer server(script);
+        std::string error;
+        EXPECT_TRUE(server.Start(error)) << error;
+        Http http;
+        http.SetLimits(limits);
+        Outcome outcome;
+        const auto start = std::chrono::steady_clock::now();
+        outcome.passed = Post(http, server.BaseUrl() + "tessarin/api.php", {{"cmd", "info"}}, outcome.body);
+        outcome.elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        outcome.code = http.GetErrorCode();
+        outcome.desc = S(http.GetErrorDesc());
+        outcome.refused = http.IsAnswerRefused();
+        return outcome;
+    }
+
+    static std::string Gzip(const std::string& data)
+    {
+        z_stream stream{};
+        EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string out(deflateBound(&stream, uLong(data.size())), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = uInt(data.size());
+        stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+        stream.avail_out = uInt(out.size());
+        EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+        out.resize(stream.total_out);
+        deflateEnd(&stream);
+        return out;
+    }
+
+    // A body of size bytes in chunks of 64 KiB.
+    static std::string Chunked(size_t size)
+    {
+        std::string body;
+        const std::string block(65536, 'x');
+        for (; size >= block.size(); size -= block.size())
+            body += "10000\r\n" + block + "\r\n";
+        char head[32];
+        std::snprintf(head, sizeof(head), "%zx\r\n", size);
+        if (size > 0)
+            body += head + block.substr(0, size) + "\r\n";
+        return body + "0\r\n\r\n";
+    }
+
+    // Sends head, then piece after piece every 100 ms for at most 20 s.
+    static RawHttpServer::Script Trickle(const std::string& head, const std::string& piece)
+    {
+        return [head, piece](RawHttpServer::Connection& c) {
+            if (!c.Send(head))
+                return;
+            for (int i = 0; i < 200 && c.Pause(100) && c.Send(piece); ++i) {
+            }
+        };
+    }
+};
+
+TEST_F(HostileExchange, AnswersBeyondTheSizeLimitOrInAnUnaskedCodingAreRefused)
+{
+    const size_t limit = 1 << 20;
+    HttpLimits limits;
+    limits.maxBodyBytes = limit;
+    // 16 MiB of zeros in well under 2 KB.
+    static const std::string bomb = Gzip(Gzip(std::string(16 << 20, '\0')));
+    const struct {
+        const char* label;
+        std::string answer;
+        uint32_t code;       // 0: the answer is taken
+        const char* label2;  // start of the error text
+    } cases[] = {
+        {"gzip twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip\r\n\r\n" + bomb,
+         CURLE_BAD_CONTENT_ENCODING, "HttpSendRequest\n"},
+        {"gzip inside chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
+         CURLE_BAD_CONTENT_ENCODING, "HttpSendRequest\n"},
+        {"3 GiB announced", "HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\n", CURLE_FILESIZE_EXCEEDED,
+         "HttpSendRequest\n"},
+        {"chunks beyond the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(limit + 1),
+         CURLE_FILESIZE_EXCEEDED, "InternetReadFile\n"},
+        {"unframed body beyond the limit",
+         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(limit + 1, 'x'), CURLE_FILESIZE_EXCEEDED,
+         "InternetReadFile\n"},
+        {"chunks up to the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n" + Chunked(limit), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string answer = c.answer;
+        const Outcome outcome = Exchange([answer](RawHttpServer::Connection& conn) { conn.Send(answer); }, limits);
+        EXPECT_EQ(outcome.passed, c.code == 0) << outcome.desc;
+        EXPECT_EQ(outcome.code, c.code) << outcome.desc;
+        EXPECT_EQ(outcome.refused, c.code != 0);
+        EXPECT_EQ(outcome.desc.rfind(c.label2, 0), 0u) << outcome.desc;
+        EXPECT_LE(outcome.body.size(), limit);
+        if (c.code == 0) {
+            EXPECT_EQ(outcome.body, std::string(limit, 'x'));
+        }
+    }
+}
+
+TEST_F(HostileExchange, SlowAnswersEndAsTimeOutsWithinTheLimits)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    HttpLimits overall;
+    overall.totalMs = 1500;
+    overall.lowSpeedBytes = 0;
+    HttpLimits minimumSpeed;
+    minimumSpeed.totalMs = 0;
+    minimumSpeed.lowSpeedBytes = 1000;
+    minimumSpeed.lowSpeedSeconds = 1;
+    const struct {
+        const char* label;
+        RawHttpServer::Script script;
+        HttpLimits limits;
+        const char* desc;    // start of the error text
+        const char* reason;  // part of it
+    } cases[] = {
+        {"body a byte at a time", Trickle(head, " "), overall, "InternetReadFile\n", "longer than 1500 ms"},
+        {"headers a line at a time", Trickle("HTTP/1.1 200 OK\r\n", "X-Wait: 1\r\n"), overall,
+         "HttpSendRequest\n", "longer than 1500 ms"},
+        {"body below the minimum speed", Trickle(head, std::string(10, ' ')), minimumSpeed, "InternetReadFile\n",
+         "too slow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome outcome = Exchange(c.script, c.limits);
+        EXPECT_FALSE(outcome.passed);
+        EXPECT_EQ(outcome.code, uint32_t(CURLE_OPERATION_TIMEDOUT)) << outcome.desc;
+        EXPECT_EQ(outcome.desc.rfind(c.desc, 0), 0u) << outcome.desc;
+        EXPECT_NE(outcome.desc.find(c.reason), std::string::npos) << outcome.desc;
+        EXPECT_FALSE(outcome.refused);
+        EXPECT_GE(outcome.elapsed, std::chrono::milliseconds(900));
+        EXPECT_LT(outcome.elapsed, std::chrono::seconds(10));
+    }
+}
+
+TEST(HttpLoopback, HostsThatNeverLeaveThisMachine)
+{
+    const struct {
+        const char* host;
+        bool loopback;
+    } cases[] = {
+        {"localhost", true},        {"LocalHost.", true},       {"dev.localhost", true},
+        {"127.0.0.1", true},        {"127.255.0.9", true},      {"127.1", true},
+        {"2130706433", true},       {"[::1]", true},            {"[0:0:0:0:0:0:0:1]", true},
+        {"[::ffff:127.0.0.1]", true}, {"localhost.example", false}, {"notlocalhost", false},
+        {"128.0.0.1", false},       {"10.0.0.1", false},        {"[::2]", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Http::IsLoopbackHost(c.host), c.loopback) << c.host;
+}
+
+TEST_F(HttpExchange, LoopbackHostsNeverGoThroughAProxy)
+{
+    RawHttpServer proxy([](RawHttpServer::Connection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nproxied");
+    });
+    std::string error;
+    ASSERT_TRUE(proxy.Start(error)) << error;
+    const std::string proxyUrl = proxy.BaseUrl();
+    ScopedEnv plain("http_proxy", proxyUrl.c_str());
+    ScopedEnv secure("https_proxy", proxyUrl.c_str());
+    ScopedEnv all("ALL_PROXY", proxyUrl.c_str());
+    ScopedEnv none("no_proxy", nullptr);
+    ScopedEnv noneUpper("NO_PROXY", nullptr);
+
+    const std::string port = std::to_string(service.Port());
+    for (const std::string host : {"127.0.0.1", "localhost", "LOCALHOST"}) {
+        Http http;
+        std::string body;
+        EXPECT_TRUE(Post(http, "http://" + host + ":" + port + "/tessarin/api.php", {{"cmd", "info"}}, body))
+            << host << ": " << S(http.GetErrorDesc());
+        EXPECT_NE(body, "proxied") << host;
+    }
+    EXPECT_EQ(service.Requests().size(), 3u);
+    EXPECT_EQ(proxy.Connections(), 0);
+
+    // Other hosts still go through the proxy the environment names.
+    Http http;
+    std::string body;
+    EXPECT_TRUE(Post(http, "http://fobbet.invalid/tessarin/api.php", {{"cmd", "info"}}, body)) << S(http.GetErrorDesc());
+    EXPECT_EQ(body, "proxied");
+    EXPECT_EQ(proxy.Connections(), 1);
 }
 
 }  // namespace
