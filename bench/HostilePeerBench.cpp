@@ -81,6 +81,13 @@ std::string Gzip(const std::string& data)
     return output;
 }
 
+// 2 GiB of zeros, gzip-compressed twice: about 2 KB.
+const std::string& Bomb()
+{
+    static const std::string bomb = Gzip(GzipZeros(kTwoGiB));
+    return bomb;
+}
+
 bool SendZeros(RawHttpServer::Connection& c, unsigned long long size, bool chunked)
 {
     const std::string block(1 << 20, 'x');
@@ -118,8 +125,7 @@ std::vector<Case> Cases()
                     "\r\nConnection: close\r\n\r\n" + kSmallAnswer);
          }},
         {"gzip-bomb", [](RawHttpServer::Connection& c) {
-             static const std::string bomb = Gzip(GzipZeros(kTwoGiB));
-             c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip\r\nConnection: close\r\n\r\n" + bomb);
+             c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip\r\nConnection: close\r\n\r\n" + Bomb());
          }},
         {"2gib-length", [](RawHttpServer::Connection& c) {
              if (c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kTwoGiB) + "\r\n\r\n"))
@@ -199,6 +205,9 @@ int main(int argc, char** argv)
     for (const Case& c : Cases()) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.name) == wanted.end())
             continue;
+        // Made before the client starts, so that its time is not counted.
+        if (std::strcmp(c.name, "gzip-bomb") == 0)
+            std::fprintf(stderr, "bomb: %zu bytes\n", Bomb().size());
         RawHttpServer server(c.script);
         std::string error;
         if (!server.Start(error)) {

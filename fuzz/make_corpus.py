@@ -98,6 +98,19 @@ def envelope(kind, key, xml):
     return "type=" + kind + "\ndata=" + ecb_text(key, xml[len(DECLARATION):])
 
 
+def xml_attribute(text):
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+            .replace("\n", "&#10;"))
+
+
+def service_answer(command, rc, row=None):
+    """The first byte picks the request the answer belongs to (fuzz_service_answer)."""
+    body = DECLARATION + '\n<tessarin rc="' + rc + '">'
+    if row is not None:
+        body += "<data" + "".join(' %s="%s"' % (k, xml_attribute(v)) for k, v in row.items()) + "/>"
+    return bytes([command]) + (body + "</tessarin>").encode("utf-8")
+
+
 def write(target, name, data):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -134,6 +147,36 @@ def main():
     }
     for name, data in files.items():
         write("fuzz_open_data_file", name, data)
+
+    session = "s" * 32
+    answers = {
+        "getdata-ok": service_answer(0, "OK", {"server_sessionid": session, "xml": xml, "yubikeyenabled": "0",
+                                               "ozmiraenabled": "0"}),
+        "getdata-ozmira-offline": service_answer(0, "OK", {"xml": xml, "ozmiraenabled": "1",
+                                                           "ozmiraofflineok": "1", "ozmirapassword": OZMIRA_KEY}),
+        "getdata-yubikey-online": service_answer(0, "OK", {"xml": xml, "yubikeyenabled": "1",
+                                                           "yubikeyofflineok": "0", "otpsecretenckey": OZMIRA_KEY}),
+        "getdata-grid": service_answer(0, "SERVER_gridreqd", {"challenge": "A1 B2 C3 D4"}),
+        "getdata-refused": service_answer(0, "SERVER_passwordwrong"),
+        "getdata-cut": service_answer(0, "OK", {"xml": xml})[:60],
+        "verify-ozmira-ok": service_answer(1, "OK", {"otpsecretkey": OZMIRA_KEY}),
+        "verify-yubikey-refused": service_answer(2, "SERVER_otpwrong"),
+    }
+    for name, data in answers.items():
+        write("fuzz_service_answer", name, data)
+
+    urls = {
+        "domain-path": "https://tessarin.example/beta/",
+        "no-scheme": "//staging.tessarin.example/v2/",
+        "localhost": "http://localhost:8080/dev/",
+        "ipv6": "http://[::1]:65535/",
+        "loopback-https": "https://127.0.0.1:1/",
+        "backslash-user": "https://attacker.example\\@tessarin.example/",
+        "backslash-path": "http://127.0.0.1:1/a\\b/",
+        "user-part": "https://tessarin.example@attacker.example/",
+    }
+    for name, url in urls.items():
+        write("fuzz_service_url", name, url)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 build=build-fuzz
-targets=(fuzz_binary_accounts fuzz_parse_xml fuzz_codecs fuzz_open_data_file)
+targets=(fuzz_binary_accounts fuzz_parse_xml fuzz_codecs fuzz_open_data_file fuzz_service_answer fuzz_service_url)
 
 bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
