@@ -173,8 +173,9 @@ bool Http::IsLoopbackHost(std::string host)
     if (!host.empty() && host.back() == '.')
         host.pop_back();
     const std::string subdomain = ".localhost";
-    if (host == "localhost" ||
-        (host.size() > subdomain.size() && host.compare(host.size() - subdomain.size(), std::string::npos, subdomain) == 0))
+    const bool inLocalhost =
+        host.size() > subdomain.size() && host.compare(host.size() - subdomain.size(), subdomain.size(), subdomain) == 0;
+    if (host == "localhost" || inLocalhost)
         return true;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         in6_addr address6;
