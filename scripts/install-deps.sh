@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libwxgtk3.2-dev
+  libicu-dev
   libpugixml-dev
   libssl-dev openssl
   googletest libgtest-dev libgmock-dev

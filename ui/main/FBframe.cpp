@@ -1,6 +1,7 @@
 #include "ui/main/FBframe.h"
 
 #include "ui/common/Icons.h"
+#include "ui/main/SiteListCtrl.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -196,7 +197,7 @@ void FBframe::CreateClientArea()
     rightPanel->SetSizer(rightSizer);
 
     sitesPanel = new wxPanel(middleSplitter);
-    siteList = new wxListCtrl(sitesPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    siteList = new SiteListCtrl(sitesPanel, wxLC_REPORT);
     auto* sitesSizer = new wxBoxSizer(wxVERTICAL);
     sitesSizer->Add(siteList, 1, wxEXPAND);
     sitesPanel->SetSizer(sitesSizer);

@@ -5,6 +5,7 @@
 #include <map>
 
 class wxButton;
+class SiteListCtrl;
 class wxListCtrl;
 class wxListEvent;
 class wxMenu;
@@ -83,7 +84,7 @@ public:
     wxPanel* rightPanel = nullptr;
     wxSplitterWindow* middleSplitter = nullptr;
     wxPanel* sitesPanel = nullptr;
-    wxListCtrl* siteList = nullptr;
+    SiteListCtrl* siteList = nullptr;
     wxPanel* bottomPanel = nullptr;
     wxSplitterWindow* innerSplitter = nullptr;
     wxPanel* notesPanel = nullptr;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/main/SiteRows.h"
+
+#include <wx/listctrl.h>
+
+#include <functional>
+
+// The site list: a virtual report list over a SiteRows index, so filling it
+// with tens of thousands of sites costs no more than setting its row count.
+// Texts, images, stripes and the hovered row are given as rows are drawn.
+class SiteListCtrl : public wxListCtrl {
+public:
+    SiteListCtrl(wxWindow* parent, long style);
+
+    SiteRows rows;
+    // Whether the Password column shows the passwords.
+    std::function<bool()> passwordsShown;
+    int defaultImage = -1;
+
+    // Shows the rows as they are now: the count, no selection.
+    void ShowRows();
+    // The hovered row (-1 for none), painted with the hover colour.
+    void SetHoveredRow(long row);
+    long HoveredRow() const { return m_hovered; }
+
+    // The cell's text as shown.
+    wxString CellText(long row, long column) const;
+    // The Modified text: "Never" for 0, else the local date and time.
+    static wxString ModifiedText(int32_t seconds);
+
+protected:
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
+
+private:
+    mutable wxItemAttr m_odd;
+    mutable wxItemAttr m_even;
+    mutable wxItemAttr m_hover;
+    long m_hovered = -1;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Account;
+struct VaultData;
+
+// The rows of the site list: indices into the sites of one vault, with what
+// sorting and search need prepared once per vault. No site is copied; a row
+// costs four bytes, a site eight more (its last touch and the start of its
+// texts in the search text).
+class SiteRows {
+public:
+    // The site list's columns, in order.
+    enum Column { Group, Name, Username, Password, Url, Modified, ColumnCount };
+
+    // Takes vault as the one the rows refer to and prepares its search text.
+    // The rows are empty until a group or a search is shown.
+    void Reset(std::shared_ptr<const VaultData> vault);
+    const std::shared_ptr<const VaultData>& Vault() const { return m_vault; }
+
+    // Lists every site that belongs to one of the groups, in stored order,
+    // each once. "All", "Favorites", "Secure Notes", "Generated Passwords",
+    // "Always Autologin" and "Never Autofill" select by flag; any other name
+    // by the site's "group".
+    void ShowGroups(const std::vector<std::string>& names);
+
+    // Lists the sites in whose group, name, url, notes or first login's
+    // username the needle occurs, letter case aside; with passwordsShown also
+    // the first login's password of a site that is not shared. An empty
+    // needle lists every site.
+    void Search(std::string_view needle, bool passwordsShown);
+
+    // Stable sort by column; direction +1 ascending, -1 descending.
+    void Sort(Column column, int direction);
+
+    size_t Count() const { return m_rows.size(); }
+    const Account& Site(size_t row) const;
+    int32_t LastTouch(size_t row) const { return m_lastTouch[m_rows[row]]; }
+    // Bytes held beyond the vault (rows and prepared texts).
+    size_t MemoryUsed() const;
+
+private:
+    bool InGroups(const Account& site, const std::vector<std::string>& names) const;
+    void PreparePasswords();
+    // Appends every listable site whose text in haystack (split at starts)
+    // holds needle.
+    void AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, const std::string& needle,
+        std::vector<bool>& hit) const;
+
+    std::shared_ptr<const VaultData> m_vault;
+    std::vector<uint32_t> m_rows;
+    std::vector<int32_t> m_lastTouch;
+    // The lower-cased group, name, url, notes and username of every site,
+    // each text ended by a NUL byte, which no needle holds; site i's texts
+    // start at m_textStarts[i]. The passwords the same way, prepared the
+    // first time a search includes them.
+    std::string m_texts;
+    std::vector<uint32_t> m_textStarts;
+    std::string m_passwords;
+    std::vector<uint32_t> m_passwordStarts;
+    bool m_passwordsPrepared = false;
+};
