@@ -1,8 +1,10 @@
 #include "ui/main/Frame.h"
 
+#include "crypto/VaultCrypto.h"
 #include "messaging/wxEVENT.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/ui/support/AppFixture.h"
+#include "ui/main/SiteListCtrl.h"
 #include "ui/progress/Frameprogress.h"
 #include "vault/VaultData.h"
 
@@ -15,6 +17,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/splitter.h>
+#include <wx/textdlg.h>
 #include <wx/srchctrl.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -221,6 +224,12 @@ TEST_F(FrameTest, TogglePaneSequences)
 
 TEST_F(FrameTest, ToggleToolbarTwiceRestoresItWithItsChecks)
 {
+    app().properties.SetString(wxS("email"), wxS("a@b.c"));
+    app().properties.SetString(wxS("keyhex"), DeriveKeyHex(wxS("a@b.c"), wxS("pw")));
+    dialogs.SetNextAnswer([](wxDialog& dialog) {
+        static_cast<wxPasswordEntryDialog&>(dialog).SetValue(wxS("pw"));
+        return wxID_OK;
+    });
     ClickTool(1008);
     ClickTool(1009);
     ChooseMenuItem(wxS("View"), wxS("Toggle Toolbar"));
@@ -324,6 +333,7 @@ TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
 
     frame().siteList->SetFocus();
     ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == frame().siteList; }));
+    dialogs.SetNextAnswer(wxID_OK);
     keys.Char('c', wxMOD_CONTROL);
     EXPECT_TRUE(RunUntil([&] { return copyPasswordCommands == 1; }, std::chrono::seconds(2)));
     keys.Char('x', wxMOD_CONTROL);
