@@ -17,7 +17,7 @@ packages=(
   libtinyxml-dev
   clang libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev binutils
-  xvfb xauth adwaita-icon-theme imagemagick
+  xvfb xauth xclip adwaita-icon-theme imagemagick
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -33,6 +33,13 @@ void AddTool(wxToolBar* toolbar, int id, const wxString& label, const wxArtID& a
     toolbar->AddTool(id, label, Icons::Art(art, wxART_TOOLBAR), wxBitmapBundle(), kind, shortHelp, longHelp);
 }
 
+// The window of a list that gets the pointer's events: wxGTK's list draws
+// its rows in a child window of its own, below the header.
+wxWindow* RowArea(wxListCtrl* list)
+{
+    return list->GetTargetWindow();
+}
+
 }  // namespace
 
 FBframe::FBframe(wxWindow* parent)
@@ -327,18 +334,18 @@ void FBframe::ConnectHandlers(bool c)
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolCopyNotes, this, ID_TOOL_COPY_NOTES);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolCopySiteName, this, ID_TOOL_COPY_SITE_NAME);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolCopyGroupName, this, ID_TOOL_COPY_GROUP_NAME);
-    ConnectOne(c, groupList, wxEVT_LEAVE_WINDOW, &FBframe::OnGroupListLeave, this);
+    ConnectOne(c, RowArea(groupList), wxEVT_LEAVE_WINDOW, &FBframe::OnGroupListLeave, this);
     ConnectOne(c, groupList, wxEVT_LIST_COL_CLICK, &FBframe::OnListColClickGroup, this);
     ConnectOne(c, groupList, wxEVT_LIST_ITEM_SELECTED, &FBframe::OnGroupListSelected, this);
-    ConnectOne(c, groupList, wxEVT_MOTION, &FBframe::OnGroupListMotion, this);
-    ConnectOne(c, siteList, wxEVT_LEAVE_WINDOW, &FBframe::OnSiteListLeave, this);
-    ConnectOne(c, siteList, wxEVT_LEFT_DCLICK, &FBframe::OnSiteListDoubleClick, this);
+    ConnectOne(c, RowArea(groupList), wxEVT_MOTION, &FBframe::OnGroupListMotion, this);
+    ConnectOne(c, RowArea(siteList), wxEVT_LEAVE_WINDOW, &FBframe::OnSiteListLeave, this);
+    ConnectOne(c, RowArea(siteList), wxEVT_LEFT_DCLICK, &FBframe::OnSiteListDoubleClick, this);
     ConnectOne(c, siteList, wxEVT_LIST_COL_CLICK, &FBframe::OnListColClickSite, this);
     ConnectOne(c, siteList, wxEVT_LIST_ITEM_SELECTED, &FBframe::OnSiteListSelected, this);
-    ConnectOne(c, siteList, wxEVT_MOTION, &FBframe::OnSiteListMotion, this);
+    ConnectOne(c, RowArea(siteList), wxEVT_MOTION, &FBframe::OnSiteListMotion, this);
     ConnectOne(c, repromptText, wxEVT_LEFT_DOWN, &FBframe::OnRepromptTextClick, this);
     ConnectOne(c, revealButton, wxEVT_BUTTON, &FBframe::OnRevealNote, this);
-    ConnectOne(c, detailList, wxEVT_LEAVE_WINDOW, &FBframe::OnDetailListLeave, this);
+    ConnectOne(c, RowArea(detailList), wxEVT_LEAVE_WINDOW, &FBframe::OnDetailListLeave, this);
     ConnectOne(c, detailList, wxEVT_LIST_COL_CLICK, &FBframe::OnListColClickDetail, this);
-    ConnectOne(c, detailList, wxEVT_MOTION, &FBframe::OnDetailListMotion, this);
+    ConnectOne(c, RowArea(detailList), wxEVT_MOTION, &FBframe::OnDetailListMotion, this);
 }

@@ -109,6 +109,18 @@ long NextSelected(const wxListCtrl* list, long row)
     return list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
 }
 
+// The column under x in the rows' window (wxGTK's list hit-tests rows only).
+long ColumnAt(const wxListCtrl* list, int x)
+{
+    int left = list->CalcUnscrolledPosition(wxPoint(x, 0)).x;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+        left -= list->GetColumnWidth(column);
+        if (left < 0)
+            return column;
+    }
+    return -1;
+}
+
 std::string Utf8(const wxString& text)
 {
     const wxScopedCharBuffer bytes = text.utf8_str();
@@ -751,8 +763,8 @@ void Frame::OnSiteListDoubleClick(wxMouseEvent& event)
 {
     event.Skip();
     int flags = 0;
-    long column = -1;
-    const long row = siteList->HitTest(event.GetPosition(), flags, &column);
+    const long row = siteList->HitTest(event.GetPosition(), flags);
+    const long column = ColumnAt(siteList, event.GetPosition().x);
     if (row == wxNOT_FOUND || !(flags & wxLIST_HITTEST_ONITEM) || column < 0)
         return;
     if (column == SiteRows::Password) {

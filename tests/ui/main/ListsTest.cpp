@@ -1,0 +1,458 @@
+#include "ui/main/Frame.h"
+
+#include "app/App.h"
+#include "crypto/VaultCrypto.h"
+#include "tests/ui/support/AppFixture.h"
+#include "ui/main/SiteListCtrl.h"
+#include "vault/VaultData.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/srchctrl.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+const wxString Email = wxS("owner@example.com");
+const wxString MasterPassword = wxS("correct horse");
+
+struct Site {
+    Attributes attributes;
+    Attributes login;
+};
+
+std::shared_ptr<const VaultData> MakeVault(const std::vector<Site>& sites)
+{
+    auto vault = std::make_shared<VaultData>();
+    auto fill = [&vault](AttributeMap& map, const Attributes& attributes) {
+        for (const auto& [name, value] : attributes)
+            map.Set(vault->Store(name), vault->Store(value));
+    };
+    for (const Site& site : sites) {
+        Account account;
+        fill(account.attributes, site.attributes);
+        if (!site.login.empty()) {
+            account.logins.emplace_back();
+            fill(account.logins.back().attributes, site.login);
+        }
+        vault->accounts.push_back(std::move(account));
+    }
+    return vault;
+}
+
+// Six sites in three groups: a shared one, a protected one with notes, one
+// never modified, one placeholder that is not listed.
+std::vector<Site> SmallVault()
+{
+    return {
+        {{{"name", "Bank"}, {"group", "Money"}, {"url", "https://bank.example"}, {"fav", "1"},
+             {"last_touch", "1700000000"}},
+            {{"u", "owner"}, {"p", "s3cret"}}},
+        {{{"name", "Ñandú Club"}, {"group", "ПОДПИСКИ"}, {"url", "https://club.example"}, {"last_touch", "0"},
+             {"extra", "Members only"}},
+            {{"u", "birdy"}, {"p", ""}}},
+        {{{"name", "Team drive"}, {"group", "Money"}, {"url", "https://drive.example"}, {"sharedfromaid", "42"},
+             {"last_touch", "1600000000"}},
+            {{"u", "team"}, {"p", "shared-pw"}}},
+        {{{"name", "Vault box"}, {"group", "Money"}, {"url", "https://box.example"}, {"pwprotect", "1"},
+             {"extra", "PIN 1234"}, {"last_touch", "1650000000"}},
+            {{"u", "boxer"}, {"p", "box-pw"}}},
+        {{{"name", "Mail"}, {"group", "Always Autologin"}, {"url", "https://mail.example"}, {"autologin", "1"},
+             {"sn", "1"}, {"last_touch", "junk"}},
+            {{"u", "MAILER"}, {"p", "m41l"}}},
+        {{{"name", "Money"}, {"group", "Money"}, {"url", "http://group"}}, {}},
+    };
+}
+
+class ListsTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        app().properties.SetString(wxS("email"), Email);
+        app().properties.SetString(wxS("keyhex"), DeriveKeyHex(Email, MasterPassword));
+        frame().EnableDataCommands(true);
+        frame().PopulateLists(MakeVault(SmallVault()));
+    }
+
+    SiteListCtrl& Sites() { return *frame().siteList; }
+    wxListCtrl& Groups() { return *frame().groupList; }
+
+    std::vector<wxString> Column(wxListCtrl& list, int column)
+    {
+        std::vector<wxString> texts;
+        for (long row = 0; row < list.GetItemCount(); ++row)
+            texts.push_back(&list == frame().siteList ? Sites().CellText(row, column) : list.GetItemText(row, column));
+        return texts;
+    }
+    std::vector<wxString> SiteNames() { return Column(Sites(), 1); }
+
+    void ClickColumn(wxListCtrl& list, int column)
+    {
+        wxListEvent click(wxEVT_LIST_COL_CLICK, list.GetId());
+        click.SetEventObject(&list);
+        click.m_col = column;
+        list.GetEventHandler()->ProcessEvent(click);
+    }
+
+    // Selects exactly these rows as the user would, the last one clicked.
+    void Select(wxListCtrl& list, const std::vector<long>& rows)
+    {
+        list.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        for (const long row : rows)
+            list.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, list.GetId());
+        selected.SetEventObject(&list);
+        selected.m_itemIndex = rows.back();
+        list.GetEventHandler()->ProcessEvent(selected);
+    }
+    long SiteRow(const wxString& name)
+    {
+        const std::vector<wxString> names = SiteNames();
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name)
+                return static_cast<long>(i);
+        }
+        ADD_FAILURE() << "no site " << name;
+        return 0;
+    }
+    long GroupRow(const wxString& name)
+    {
+        const long row = Groups().FindItem(-1, name);
+        EXPECT_NE(row, -1) << name;
+        return row;
+    }
+
+    void AnswerReprompt(const wxString& typed)
+    {
+        dialogs.SetNextAnswer([typed](wxDialog& dialog) {
+            static_cast<wxPasswordEntryDialog&>(dialog).SetValue(typed);
+            return wxID_OK;
+        });
+    }
+
+    void Type(const wxString& text) { frame().searchCtrl->SetValue(text); }
+    void SendSearch(const wxEventType type)
+    {
+        wxCommandEvent event(type, frame().searchCtrl->GetId());
+        event.SetEventObject(frame().searchCtrl);
+        frame().searchCtrl->GetEventHandler()->ProcessEvent(event);
+    }
+    std::vector<wxString> History()
+    {
+        std::vector<wxString> labels;
+        for (const wxMenuItem* item : frame().searchHistory->GetMenuItems())
+            labels.push_back(item->GetItemLabelText());
+        return labels;
+    }
+
+    static wxString ClipboardText()
+    {
+        wxClipboardLocker locker;
+        wxTextDataObject held;
+        if (!locker || !wxTheClipboard->GetData(held))
+            return wxString();
+        return held.GetText();
+    }
+    // Runs command on a thread of its own while this one serves the X
+    // clipboard requests the command makes; its standard output.
+    std::string Run(const std::string& command)
+    {
+        std::string output;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            if (FILE* pipe = popen(command.c_str(), "r")) {
+                char buffer[256];
+                while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
+                    output.append(buffer, read);
+                pclose(pipe);
+            }
+            done = true;
+        });
+        RunUntil([&] { return done.load(); });
+        reader.join();
+        return output;
+    }
+};
+
+TEST_F(ListsTest, GroupsInOrderWithCountsAndTheStatusLine)
+{
+    const std::vector<wxString> builtIns = {wxS("All"), wxS("Favorites"), wxS("Secure Notes"),
+        wxS("Generated Passwords"), wxS("Never Autofill"), wxS("Search Results")};
+    std::vector<wxString> expected = builtIns;
+    for (const wxString group : {wxS("Always Autologin"), wxS("Money"), wxS("ПОДПИСКИ")})
+        expected.push_back(group);
+    EXPECT_EQ(Column(Groups(), 0), expected);
+    EXPECT_EQ(Column(Groups(), 1), (std::vector<wxString>{wxS("6"), wxS("1"), wxS("1"), wxS("0"), wxS("0"),
+                                       wxS("6"), wxS("1"), wxS("4"), wxS("1")}));
+    EXPECT_EQ(Groups().GetItemTextColour(0), wxColour(0, 0, 255));
+    EXPECT_EQ(Groups().GetItemBackgroundColour(1), wxColour(0xf2, 0xff, 0xf0));
+    EXPECT_EQ(frame().statusBar->GetStatusText(1), wxS("3 groups / 6 items"));
+    EXPECT_EQ(Groups().GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+    EXPECT_EQ(SiteNames().size(), 5u);
+
+    ClickColumn(Groups(), 1);
+    ClickColumn(Groups(), 1);
+    expected = builtIns;
+    expected.push_back(wxS("Money"));
+    std::vector<wxString> byTotal = Column(Groups(), 0);
+    byTotal.resize(expected.size());
+    EXPECT_EQ(byTotal, expected);
+
+    Select(Groups(), {GroupRow(wxS("Always Autologin"))});
+    EXPECT_EQ(SiteNames(), (std::vector<wxString>{wxS("Mail")}));
+    Select(Groups(), {GroupRow(wxS("Favorites")), GroupRow(wxS("ПОДПИСКИ"))});
+    EXPECT_EQ(SiteNames(), (std::vector<wxString>{wxS("Bank"), wxS("Ñandú Club")}));
+}
+
+TEST_F(ListsTest, SiteCellsSortingAndTheRefillSort)
+{
+    EXPECT_EQ(SiteNames(),
+        (std::vector<wxString>{wxS("Bank"), wxS("Mail"), wxS("Team drive"), wxS("Vault box"), wxS("Ñandú Club")}));
+    const long club = SiteRow(wxS("Ñandú Club"));
+    EXPECT_EQ(Sites().CellText(club, 3), wxString());
+    EXPECT_EQ(Sites().CellText(club, 5), wxS("Never"));
+    EXPECT_EQ(Sites().CellText(SiteRow(wxS("Mail")), 5), wxS("Never"));
+    EXPECT_EQ(Sites().CellText(SiteRow(wxS("Bank")), 3), wxS("********"));
+    EXPECT_EQ(Sites().CellText(SiteRow(wxS("Team drive")), 3), wxS("********"));
+
+    ClickColumn(Sites(), 5);
+    EXPECT_EQ(SiteNames().front(), wxS("Mail"));
+    EXPECT_EQ(SiteNames().back(), wxS("Bank"));
+    ClickColumn(Sites(), 4);
+    EXPECT_EQ(SiteNames(),
+        (std::vector<wxString>{wxS("Bank"), wxS("Vault box"), wxS("Ñandú Club"), wxS("Team drive"), wxS("Mail")}));
+    // A refill sorts by Name, whose direction the Url click set to descending.
+    Select(Groups(), {0});
+    EXPECT_EQ(SiteNames(),
+        (std::vector<wxString>{wxS("Ñandú Club"), wxS("Vault box"), wxS("Team drive"), wxS("Mail"), wxS("Bank")}));
+}
+
+TEST_F(ListsTest, NotesDetailsAndTheProtectedNote)
+{
+    Select(Sites(), {SiteRow(wxS("Ñandú Club"))});
+    EXPECT_EQ(frame().notesText->GetValue(), wxS("Members only"));
+    EXPECT_FALSE(frame().repromptBar->IsShown());
+    EXPECT_EQ(Column(*frame().detailList, 0), (std::vector<wxString>{wxS("Autofill"), wxS("Favorite")}));
+    EXPECT_EQ(Column(*frame().detailList, 1), (std::vector<wxString>{wxS("Always"), wxS("No")}));
+
+    Select(Sites(), {SiteRow(wxS("Ñandú Club")), SiteRow(wxS("Bank"))});
+    EXPECT_EQ(frame().notesText->GetValue(), wxString());
+    EXPECT_EQ(frame().detailList->GetItemCount(), 0);
+
+    Select(Sites(), {SiteRow(wxS("Vault box"))});
+    EXPECT_EQ(frame().notesText->GetValue(), wxString());
+    EXPECT_TRUE(frame().repromptBar->IsShown());
+    EXPECT_EQ(frame().notesText->GetBackgroundColour(), wxColour(0xfc, 0xe5, 0xe5));
+
+    wxCommandEvent reveal(wxEVT_BUTTON, frame().revealButton->GetId());
+    reveal.SetEventObject(frame().revealButton);
+    dialogs.SetNextAnswer(wxID_CANCEL);
+    frame().revealButton->GetEventHandler()->ProcessEvent(reveal);
+    AnswerReprompt(wxS("CORRECT HORSE"));
+    dialogs.SetNextAnswer(wxID_OK);
+    frame().revealButton->GetEventHandler()->ProcessEvent(reveal);
+    EXPECT_EQ(dialogs.shown.back().caption, wxS("The Tessarin Master Password you entered is not correct."));
+    EXPECT_TRUE(frame().repromptBar->IsShown());
+    AnswerReprompt(MasterPassword);
+    frame().revealButton->GetEventHandler()->ProcessEvent(reveal);
+    EXPECT_EQ(frame().notesText->GetValue(), wxS("PIN 1234"));
+    EXPECT_FALSE(frame().repromptBar->IsShown());
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(ListsTest, RevealPasswordsAsksOnceAndOnlyToShow)
+{
+    dialogs.SetNextAnswer(wxID_CANCEL);
+    ClickTool(FBframe::ID_TOOL_SHOW_PASSWORDS);
+    EXPECT_FALSE(frame().PasswordsShown());
+    EXPECT_EQ(Sites().CellText(SiteRow(wxS("Bank")), 3), wxS("********"));
+
+    AnswerReprompt(MasterPassword);
+    ChooseMenuItem(wxS("View"), wxS("Reveal Passwords"));
+    EXPECT_TRUE(frame().PasswordsShown());
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(Sites().CellText(SiteRow(wxS("Bank")), 3), wxS("s3cret"));
+    EXPECT_EQ(Sites().CellText(SiteRow(wxS("Team drive")), 3), wxS("********"));
+
+    Select(Sites(), {SiteRow(wxS("Vault box"))});
+    EXPECT_EQ(frame().notesText->GetValue(), wxS("PIN 1234"));
+
+    ChooseMenuItem(wxS("View"), wxS("Reveal Passwords"));
+    EXPECT_FALSE(frame().PasswordsShown());
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+TEST_F(ListsTest, SearchByFieldLetterCaseAndPasswordRules)
+{
+    Select(Groups(), {GroupRow(wxS("Money"))});
+    struct Case {
+        const char* typed;
+        std::vector<wxString> names;
+    };
+    const Case cases[] = {
+        {"MAIL", {wxS("Mail")}},
+        {"ñANDÚ", {wxS("Ñandú Club")}},
+        {"подписки", {wxS("Ñandú Club")}},
+        {"box.EXAMPLE", {wxS("Vault box")}},
+        {"s3cret", {}},
+        {"", {wxS("Bank"), wxS("Mail"), wxS("Team drive"), wxS("Vault box"), wxS("Ñandú Club")}},
+    };
+    const long results = GroupRow(wxS("Search Results"));
+    for (const Case& c : cases) {
+        Type(wxString::FromUTF8(c.typed));
+        EXPECT_EQ(SiteNames(), c.names) << c.typed;
+        EXPECT_EQ(Groups().GetItemText(results, 1), wxString::Format(wxS("%zu"), c.names.size())) << c.typed;
+    }
+    EXPECT_EQ(Groups().GetSelectedItemCount(), 1);
+    EXPECT_EQ(Groups().GetItemState(results, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+
+    AnswerReprompt(MasterPassword);
+    ChooseMenuItem(wxS("View"), wxS("Reveal Passwords"));
+    for (const char* typed : {"s3cret", "shared-pw"}) {
+        Type(typed);
+        EXPECT_EQ(SiteNames(), typed[0] == 's' && typed[1] == '3' ? std::vector<wxString>{wxS("Bank")}
+                                                                   : std::vector<wxString>{})
+            << typed;
+    }
+}
+
+TEST_F(ListsTest, SearchHistoryOrderLimitCancelAndRestart)
+{
+    Type(wxString());
+    SendSearch(wxEVT_SEARCH);
+    EXPECT_TRUE(History().empty());
+
+    for (int i = 1; i <= 11; ++i) {
+        Type(wxString::Format(wxS("text %d"), i));
+        SendSearch(wxEVT_SEARCH);
+    }
+    Type(wxS("text 5"));
+    SendSearch(wxEVT_SEARCH);
+    std::vector<wxString> expected = {wxS("text 5")};
+    for (int i = 11; i >= 2; --i) {
+        if (i != 5)
+            expected.push_back(wxString::Format(wxS("text %d"), i));
+    }
+    EXPECT_EQ(History(), expected);
+    EXPECT_EQ(frame().searchHistory->FindItemByPosition(0)->GetHelp(), wxS("Case insensitive search for text 5"));
+
+    Type(wxS("text 11"));
+    SendSearch(wxEVT_SEARCH_CANCEL);
+    EXPECT_EQ(frame().searchCtrl->GetValue(), wxString());
+    EXPECT_EQ(SiteNames().size(), 5u);
+    expected.erase(expected.begin() + 1);
+
+    StopApp();
+    ASSERT_TRUE(StartApp());
+    EXPECT_EQ(History(), expected);
+}
+
+TEST_F(ListsTest, CopyPasswordsNoticesAndTheSecretHint)
+{
+    dialogs.SetNextAnswer(wxID_OK);
+    ChooseMenuItem(wxS("Edit"), wxS("Copy Password"));
+    EXPECT_EQ(dialogs.shown.back().text, wxS("Please select a site row first"));
+
+    Select(Sites(), {SiteRow(wxS("Bank")), SiteRow(wxS("Mail")), SiteRow(wxS("Ñandú Club"))});
+    dialogs.SetNextAnswer(wxID_OK);
+    ChooseMenuItem(wxS("Edit"), wxS("Copy Password"));
+    EXPECT_EQ(ClipboardText(), wxS("s3cret\nm41l\n"));
+    EXPECT_EQ(dialogs.shown.back().caption, wxS("Your Data Was Copied to the Clipboard"));
+    EXPECT_EQ(dialogs.shown.back().text,
+        wxS("The selected Passwords were copied to the clipboard.\n\nYour data will be automatically cleared from "
+            "the clipboard in 2 minutes."));
+    EXPECT_EQ(app().lastCopiedText, wxS("s3cret\nm41l\n"));
+    EXPECT_TRUE(app().clipboardTimer->IsRunning());
+    EXPECT_TRUE(app().clipboardTimer->IsOneShot());
+    const std::string targets = Run("xclip -o -selection clipboard -t TARGETS");
+    EXPECT_NE(targets.find("x-kde-passwordManagerHint"), std::string::npos) << targets;
+    EXPECT_EQ(Run("xclip -o -selection clipboard -t x-kde-passwordManagerHint"), "secret");
+    EXPECT_EQ(Run("xclip -o -selection clipboard"), "s3cret\nm41l\n");
+
+    Select(Sites(), {SiteRow(wxS("Bank")), SiteRow(wxS("Team drive"))});
+    dialogs.SetNextAnswer(wxID_OK);
+    ChooseMenuItem(wxS("Edit"), wxS("Copy Password"));
+    EXPECT_EQ(dialogs.shown.back().text,
+        wxS("Sorry, this is a shared account.\n\nYou are not permitted to copy the password."));
+    EXPECT_EQ(ClipboardText(), wxS("s3cret\nm41l\n"));
+
+    // Url of a protected site asks nothing; its notes ask first.
+    Select(Sites(), {SiteRow(wxS("Vault box"))});
+    dialogs.SetNextAnswer(wxID_OK);
+    ChooseMenuItem(wxS("Edit"), wxS("Copy Url"));
+    EXPECT_EQ(ClipboardText(), wxS("https://box.example"));
+    dialogs.SetNextAnswer(wxID_CANCEL);
+    ChooseMenuItem(wxS("Edit"), wxS("Copy Notes"));
+    EXPECT_EQ(ClipboardText(), wxS("https://box.example"));
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+
+    // The timer's clearing leaves what someone else copied since.
+    {
+        wxClipboardLocker locker;
+        wxTheClipboard->SetData(new wxTextDataObject(wxS("not ours")));
+    }
+    EXPECT_FALSE(app().ClearClipboardIfOurs());
+    EXPECT_EQ(ClipboardText(), wxS("not ours"));
+}
+
+TEST_F(ListsTest, LongNotesAreCutInTheNoticeOnly)
+{
+    std::vector<Site> sites = SmallVault();
+    const std::string notes(1000, 'n');
+    sites[0].attributes.emplace_back("extra", notes);
+    frame().PopulateLists(MakeVault(sites));
+    Select(Sites(), {SiteRow(wxS("Bank"))});
+    dialogs.SetNextAnswer(wxID_OK);
+    ChooseMenuItem(wxS("Edit"), wxS("Copy Notes"));
+    EXPECT_EQ(ClipboardText(), wxString(notes));
+    EXPECT_EQ(dialogs.shown.back().text,
+        wxS("The following selected values were copied to the clipboard:\n\n") + wxString(400, 'n')
+            + wxS("\n\n...not all text is shown\n\nYour data will be automatically cleared from the clipboard in 2 "
+                  "minutes."));
+}
+
+TEST_F(ListsTest, DoubleClickCopiesTheCellAsShown)
+{
+    frame().Raise();
+    RunFor(std::chrono::milliseconds(100));
+    const long bank = SiteRow(wxS("Bank"));
+    wxRect rect;
+    ASSERT_TRUE(Sites().GetSubItemRect(bank, 5, rect));
+    // Pointer events come to the rows' own window, below the header.
+    wxWindow* rows = Sites().GetTargetWindow();
+    const wxPoint offset = -rows->GetPosition();
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetEventObject(rows);
+    click.SetPosition(rect.GetPosition() + offset + wxPoint(4, rect.height / 2));
+    dialogs.SetNextAnswer(wxID_OK);
+    rows->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(ClipboardText(), Sites().CellText(bank, 5));
+    EXPECT_NE(ClipboardText(), wxS("Never"));
+
+    ASSERT_TRUE(Sites().GetSubItemRect(bank, 3, rect));
+    click.SetPosition(rect.GetPosition() + offset + wxPoint(4, rect.height / 2));
+    Select(Sites(), {SiteRow(wxS("Mail"))});
+    dialogs.SetNextAnswer(wxID_OK);
+    rows->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(ClipboardText(), wxS("m41l"));
+}
+
+}  // namespace
