@@ -39,13 +39,22 @@ void SiteRows::Reset(std::shared_ptr<const VaultData> vault)
     const auto& sites = m_vault->accounts;
     m_lastTouch.reserve(sites.size());
     m_textStarts.reserve(sites.size() + 1);
+    size_t bytes = 0;
+    for (const Account& site : sites) {
+        for (const std::string_view name : {"group", "name", "url", "extra"})
+            bytes += site.attributes.Get(name).size() + 1;
+        bytes += FirstLogin(site, "u").size() + 1;
+    }
+    m_texts.reserve(bytes + bytes / 16);
+    m_textStarts.reserve(sites.size() * TextFields + 1);
     for (const Account& site : sites) {
         m_lastTouch.push_back(SiteFacts::LastTouch(site));
-        m_textStarts.push_back(static_cast<uint32_t>(m_texts.size()));
         for (const std::string_view name : {"group", "name", "url", "extra"}) {
+            m_textStarts.push_back(static_cast<uint32_t>(m_texts.size()));
             TextFold::AppendLower(site.attributes.Get(name), m_texts);
             m_texts.push_back('\0');
         }
+        m_textStarts.push_back(static_cast<uint32_t>(m_texts.size()));
         TextFold::AppendLower(FirstLogin(site, "u"), m_texts);
         m_texts.push_back('\0');
     }
@@ -108,8 +117,8 @@ void SiteRows::PreparePasswords()
 
 // One scan of the whole text per keystroke: each hit is mapped to its site
 // by the text starts, and the scan goes on after that site's texts.
-void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, const std::string& needle,
-    std::vector<bool>& hit) const
+void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, size_t fieldsPerSite,
+    const std::string& needle, std::vector<bool>& hit) const
 {
     const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     auto from = haystack.begin();
@@ -118,11 +127,13 @@ void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>&
         if (found == haystack.end())
             return;
         const auto offset = static_cast<uint32_t>(found - haystack.begin());
-        const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
-        hit[static_cast<size_t>(next - starts.begin()) - 1] = true;
-        if (next == starts.end())
+        const auto field = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+        const size_t site = field / fieldsPerSite;
+        hit[site] = true;
+        const size_t nextSite = (site + 1) * fieldsPerSite;
+        if (nextSite >= starts.size())
             return;
-        from = haystack.begin() + *next;
+        from = haystack.begin() + starts[nextSite];
     }
 }
 
@@ -135,10 +146,10 @@ void SiteRows::Search(std::string_view needle, bool passwordsShown)
     const std::string lower = TextFold::Lower(needle);
     std::vector<bool> hit(sites.size(), lower.empty());
     if (!lower.empty()) {
-        AddHits(m_texts, m_textStarts, lower, hit);
+        AddHits(m_texts, m_textStarts, TextFields, lower, hit);
         if (passwordsShown) {
             PreparePasswords();
-            AddHits(m_passwords, m_passwordStarts, lower, hit);
+            AddHits(m_passwords, m_passwordStarts, 1, lower, hit);
         }
     }
     for (size_t i = 0; i < sites.size(); ++i) {
@@ -147,30 +158,41 @@ void SiteRows::Search(std::string_view needle, bool passwordsShown)
     }
 }
 
+// The texts of the prepared columns are compared as their lower-cased
+// UTF-8 bytes, which order as their code points; the password, not
+// prepared, is folded as it is compared.
 void SiteRows::Sort(Column column, int direction)
 {
     if (!m_vault)
         return;
-    const auto& sites = m_vault->accounts;
-    auto text = [&](uint32_t i) -> std::string_view {
-        const Account& site = sites[i];
-        switch (column) {
-        case Group: return site.attributes.Get("group");
-        case Name: return site.attributes.Get("name");
-        case Username: return SiteFacts::Username(site);
-        case Password: return SiteFacts::Password(site);
-        case Url: return site.attributes.Get("url");
-        default: return {};
-        }
-    };
     if (column == Modified) {
         std::stable_sort(m_rows.begin(), m_rows.end(), [&](uint32_t a, uint32_t b) {
             return direction > 0 ? m_lastTouch[a] < m_lastTouch[b] : m_lastTouch[b] < m_lastTouch[a];
         });
         return;
     }
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-        [&](uint32_t a, uint32_t b) { return TextFold::Compare(text(a), text(b)) * direction < 0; });
+    std::vector<std::pair<std::string_view, uint32_t>> keys;
+    keys.reserve(m_rows.size());
+    const int field = column == Group ? 0 : column == Name ? 1 : column == Url ? 2 : column == Username ? 4 : -1;
+    for (const uint32_t site : m_rows) {
+        if (field < 0) {
+            keys.emplace_back(SiteFacts::Password(m_vault->accounts[site]), site);
+            continue;
+        }
+        const size_t index = site * TextFields + static_cast<size_t>(field);
+        const uint32_t from = m_textStarts[index];
+        keys.emplace_back(std::string_view(m_texts.data() + from, m_textStarts[index + 1] - from - 1), site);
+    }
+    if (field < 0) {
+        std::stable_sort(keys.begin(), keys.end(),
+            [&](const auto& a, const auto& b) { return TextFold::Compare(a.first, b.first) * direction < 0; });
+    } else if (direction > 0) {
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        m_rows[i] = keys[i].second;
 }
 
 size_t SiteRows::MemoryUsed() const

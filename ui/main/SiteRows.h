@@ -11,8 +11,8 @@ struct VaultData;
 
 // The rows of the site list: indices into the sites of one vault, with what
 // sorting and search need prepared once per vault. No site is copied; a row
-// costs four bytes, a site eight more (its last touch and the start of its
-// texts in the search text).
+// costs four bytes, a site 24 more (its last touch and where its texts start
+// in the prepared search text).
 class SiteRows {
 public:
     // The site list's columns, in order.
@@ -41,23 +41,27 @@ public:
     size_t Count() const { return m_rows.size(); }
     const Account& Site(size_t row) const;
     int32_t LastTouch(size_t row) const { return m_lastTouch[m_rows[row]]; }
-    // Bytes held beyond the vault (rows and prepared texts).
+    // Bytes held beyond the vault: all, and the prepared search texts alone.
     size_t MemoryUsed() const;
+    size_t SearchTextBytes() const { return m_texts.capacity() + m_passwords.capacity(); }
 
 private:
     bool InGroups(const Account& site, const std::vector<std::string>& names) const;
     void PreparePasswords();
     // Appends every listable site whose text in haystack (split at starts)
     // holds needle.
-    void AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, const std::string& needle,
-        std::vector<bool>& hit) const;
+    void AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, size_t fieldsPerSite,
+        const std::string& needle, std::vector<bool>& hit) const;
+
+    // Prepared texts a site: group, name, url, notes, username.
+    static constexpr size_t TextFields = 5;
 
     std::shared_ptr<const VaultData> m_vault;
     std::vector<uint32_t> m_rows;
     std::vector<int32_t> m_lastTouch;
     // The lower-cased group, name, url, notes and username of every site,
-    // each text ended by a NUL byte, which no needle holds; site i's texts
-    // start at m_textStarts[i]. The passwords the same way, prepared the
+    // each text ended by a NUL byte, which no needle holds; field k of site i
+    // starts at m_textStarts[i * TextFields + k]. The sort compares them too. The passwords the same way, prepared the
     // first time a search includes them.
     std::string m_texts;
     std::vector<uint32_t> m_textStarts;

@@ -42,6 +42,12 @@ void TextFold::AppendLower(std::string_view text, std::string& out)
     const auto length = static_cast<int32_t>(text.size());
     int32_t pos = 0;
     while (pos < length) {
+        const auto byte = static_cast<unsigned char>(text[static_cast<size_t>(pos)]);
+        if (byte < 0x80) {
+            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
+            ++pos;
+            continue;
+        }
         const int32_t start = pos;
         const int32_t c = NextLower(text, pos);
         if (c < 0) {

@@ -1,0 +1,133 @@
+// The main window's lists with realistic generated vaults of 10,000 and
+// 50,000 sites, measured in the running window (under Xvfb when there is no
+// display): PopulateLists, one search keystroke, a column click, and the
+// memory the lists add beyond the vault model. Each figure is the median of
+// several runs.
+
+#include "app/App.h"
+#include "app/Properties.h"
+#include "bench/BenchSupport.h"
+#include "ui/main/Frame.h"
+#include "ui/main/SiteListCtrl.h"
+#include "tools/generator/VaultGenerator.h"
+#include "vault/VaultData.h"
+#include "vault/VaultParser.h"
+
+#include <wx/listctrl.h>
+#include <wx/srchctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Runs = 7;
+const char Email[] = "bench@example.com";
+const char Password[] = "bench password";
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::shared_ptr<const VaultData> Generate(size_t sites)
+{
+    const VaultGenerator generator(Email, Password, sites, VaultStyle::Realistic);
+    Properties properties;
+    properties.SetString(wxS("keyhextemp"), wxString::FromUTF8(generator.KeyHex().c_str()));
+    auto vault = std::make_shared<VaultData>();
+    std::string document = generator.Xml();
+    if (!ParseXml(std::move(document), *vault, properties))
+        return nullptr;
+    return vault;
+}
+
+void ClickColumn(wxListCtrl& list, int column)
+{
+    wxListEvent click(wxEVT_LIST_COL_CLICK, list.GetId());
+    click.SetEventObject(&list);
+    click.m_col = column;
+    list.GetEventHandler()->ProcessEvent(click);
+}
+
+bool Measure(Frame& frame, size_t sites, double populateTarget, double keyTarget, double clickTarget)
+{
+    const auto vault = Generate(sites);
+    if (!vault)
+        return false;
+    std::vector<double> populate, keys, empty, click;
+    for (int run = 0; run < Runs; ++run) {
+        auto start = Clock::now();
+        frame.PopulateLists(vault);
+        populate.push_back(Milliseconds(start));
+    }
+    const char* typed[] = {"m", "ma", "mai", "mail", "e", "ex", "exa", "q", "ñ", "по"};
+    for (int run = 0; run < Runs; ++run) {
+        for (const char* text : typed) {
+            auto start = Clock::now();
+            frame.searchCtrl->SetValue(wxString::FromUTF8(text));
+            keys.push_back(Milliseconds(start));
+        }
+        auto start = Clock::now();
+        frame.searchCtrl->SetValue(wxString());
+        empty.push_back(Milliseconds(start));
+    }
+    for (int run = 0; run < Runs; ++run) {
+        auto start = Clock::now();
+        ClickColumn(*frame.siteList, run % 2 ? 4 : 2);
+        click.push_back(Milliseconds(start));
+    }
+    const SiteRows& rows = frame.siteList->rows;
+    const double perSite = static_cast<double>(rows.MemoryUsed() - rows.SearchTextBytes()) / sites;
+    const double textPerSite = static_cast<double>(rows.SearchTextBytes()) / sites;
+    std::printf("%zu sites (%zu listed)\n", sites, rows.Count());
+    std::printf("  PopulateLists        %8.2f ms   (target under %.0f ms)\n", Median(populate), populateTarget);
+    std::printf("  search keystroke     %8.2f ms   (target under %.0f ms; worst %.2f ms)\n", Median(keys), keyTarget,
+        *std::max_element(keys.begin(), keys.end()));
+    std::printf("  empty needle         %8.2f ms   (target under %.0f ms)\n", Median(empty), keyTarget);
+    std::printf("  column click         %8.2f ms   (target under %.0f ms at 10,000)\n", Median(click), clickTarget);
+    std::printf("  row index            %8.1f bytes a site (target under 64)\n", perSite);
+    std::printf("  prepared search text %8.1f bytes a site (the lower-cased texts searched)\n\n", textPerSite);
+    return true;
+}
+
+class ListsBenchApp : public App {
+public:
+    bool OnInit() override
+    {
+        if (!App::OnInit())
+            return false;
+        CallAfter([this] {
+            frame->EnableDataCommands(true);
+            const bool ok = Measure(*frame, 10000, 30, 8, 15) && Measure(*frame, 50000, 150, 40, 15);
+            std::fflush(stdout);
+            _exit(ok ? 0 : 1);
+        });
+        return true;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY")) {
+        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", argv[0],
+            static_cast<char*>(nullptr));
+        std::perror("xvfb-run");
+        return 1;
+    }
+    char home[] = "/tmp/fobbet-lists-bench-XXXXXX";
+    if (!mkdtemp(home))
+        return 1;
+    for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        setenv(variable, (std::string(home) + "/" + variable).c_str(), 1);
+    wxApp::SetInstance(new ListsBenchApp);
+    return wxEntry(argc, argv);
+}
