@@ -32,13 +32,13 @@ int32_t NextLower(std::string_view text, int32_t& pos)
 std::string TextFold::Lower(std::string_view text)
 {
     std::string lower;
+    lower.reserve(text.size());
     AppendLower(text, lower);
     return lower;
 }
 
 void TextFold::AppendLower(std::string_view text, std::string& out)
 {
-    out.reserve(out.size() + text.size());
     const auto length = static_cast<int32_t>(text.size());
     int32_t pos = 0;
     while (pos < length) {
