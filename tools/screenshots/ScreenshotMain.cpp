@@ -4,8 +4,17 @@
 
 #include "app/App.h"
 #include "tools/screenshots/OpenWindowShots.h"
+#include "tools/generator/VaultGenerator.h"
 #include "ui/main/Frame.h"
+#include "ui/main/SiteFacts.h"
+#include "ui/main/SiteListCtrl.h"
 #include "ui/progress/Frameprogress.h"
+#include "vault/VaultData.h"
+#include "vault/VaultParser.h"
+
+#include <wx/listctrl.h>
+#include <wx/srchctrl.h>
+#include <wx/toolbar.h>
 
 #include <wx/display.h>
 #include <wx/utils.h>
@@ -51,6 +60,22 @@ public:
                 frame->EnableDataCommands(true);
             },
             [this] { Shoot(frame->GetScreenRect(), wxS("main-data-commands-enabled")); },
+            [this] { ShowGeneratedVault(); },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-vault-all")); },
+            [this] { frame->searchCtrl->SetValue(wxS("mail")); },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-search")); },
+            [this] {
+                frame->searchCtrl->SetValue(wxString());
+                SelectProtectedSite();
+            },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-note-hidden")); },
+            [this] {
+                frame->toolbar->ToggleTool(Frame::ID_TOOL_SHOW_PASSWORDS, true);
+                frame->siteList->Refresh();
+                SelectProtectedSite();
+            },
+            [this] { Shoot(frame->GetScreenRect(), wxS("main-note-and-passwords-shown")); },
+            [this] { frame->toolbar->ToggleTool(Frame::ID_TOOL_SHOW_PASSWORDS, false); },
             [this] {
                 ShowProgressWindow();
             },
@@ -71,6 +96,36 @@ private:
     {
         if (m_next < m_steps.size())
             m_steps[m_next++]();
+    }
+
+    // A realistic generated vault of 300 sites, as an open would hand it over.
+    void ShowGeneratedVault()
+    {
+        const VaultGenerator generator("demo@example.com", "demo password", 300, VaultStyle::Realistic);
+        properties.SetString(wxS("keyhextemp"), wxString::FromUTF8(generator.KeyHex().c_str()));
+        auto vault = std::make_shared<VaultData>();
+        std::string document = generator.Xml();
+        if (ParseXml(std::move(document), *vault, properties))
+            frame->PopulateLists(std::move(vault));
+    }
+
+    void SelectProtectedSite()
+    {
+        SiteListCtrl& sites = *frame->siteList;
+        for (size_t row = 0; row < sites.rows.Count(); ++row) {
+            const Account& site = sites.rows.Site(row);
+            if (!SiteFacts::Protected(site) || site.attributes.Get("extra").empty())
+                continue;
+            const long item = static_cast<long>(row);
+            sites.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+            sites.SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            sites.EnsureVisible(item);
+            wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, sites.GetId());
+            selected.SetEventObject(&sites);
+            selected.m_itemIndex = item;
+            sites.GetEventHandler()->ProcessEvent(selected);
+            return;
+        }
     }
 
     void Command(const wxString& menu, const wxString& item)

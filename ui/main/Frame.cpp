@@ -564,8 +564,10 @@ void Frame::OnSiteListSelected(wxListEvent& event)
         notesText->SetBackgroundColour(NotesHidden);
         repromptBar->Show();
     } else {
-        notesText->SetValue(ToWxString(notes));
+        // The colour first: wxGTK gives inserted text the background set at
+        // that time.
         notesText->SetBackgroundColour(NotesShown);
+        notesText->SetValue(ToWxString(notes));
         repromptBar->Hide();
     }
     notesText->Refresh();
@@ -579,8 +581,8 @@ void Frame::OnRevealNote(wxCommandEvent&)
 {
     if (!RepromptMasterPassword())
         return;
-    notesText->SetValue(TheApp().properties.GetString(wxS("passwordprotectednotes"), NO_DEFAULT));
     notesText->SetBackgroundColour(NotesShown);
+    notesText->SetValue(TheApp().properties.GetString(wxS("passwordprotectednotes"), NO_DEFAULT));
     notesText->Refresh();
     repromptBar->Hide();
     notesPanel->Layout();
