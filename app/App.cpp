@@ -11,6 +11,8 @@
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/common/Icons.h"
+#include "ui/export/Frameexport.h"
+#include "ui/feedback/Framefeedback.h"
 #include "ui/main/Frame.h"
 #include "ui/progress/Frameprogress.h"
 
@@ -89,6 +91,8 @@ bool App::OnInit()
     if (!wxApp::OnInit())
         return false;
 
+    SetWindowFactory(ChildWindow::Export, [](const wxEVENT& request) { return new Frameexport(request); });
+    SetWindowFactory(ChildWindow::Feedback, [](const wxEVENT& request) { return new Framefeedback(request); });
     CreateMainWindow();
     frame->DeliverOpenCommand();
     return true;

@@ -1,6 +1,8 @@
 #include "messaging/DiagnosticsSender.h"
 
+#include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
+#include "app/OsInfo.h"
 #include "app/Properties.h"
 #include "net/Http.h"
 
@@ -27,7 +29,7 @@ wxString PropertyOr(const Properties& properties, const wxString& key, const wxS
 // The collect lock is held for the whole send: a report made meanwhile (by
 // the HTTP client, say) is collected after the list was emptied, and waits
 // for no one since the lock is reentrant.
-bool SendCollectedMessages(const Properties& properties)
+bool SendCollectedMessages(const Properties& properties, const OsInfo* osInfo, const BrowserInfo* browserInfo)
 {
     Diagnostics& diagnostics = Diagnostics::Instance();
     const auto collectLock = diagnostics.LockCollected();
@@ -53,10 +55,9 @@ bool SendCollectedMessages(const Properties& properties)
     http.AddPostField(wxS("cookie"), unknown);
     http.AddPostField(wxS("numruns"), wxS("0"));
     http.AddPostField(wxS("username"), PropertyOr(properties, wxS("server_username"), unknown));
-    // No operating-system or browser record exists in this process.
-    http.AddPostField(wxS("osversion"), unknown);
-    http.AddPostField(wxS("ffversion"), unknown);
-    http.AddPostField(wxS("ieversion"), unknown);
+    http.AddPostField(wxS("osversion"), osInfo ? osInfo->GetOsDescription() : unknown);
+    http.AddPostField(wxS("ffversion"), browserInfo ? browserInfo->ffVersion : unknown);
+    http.AddPostField(wxS("ieversion"), browserInfo ? browserInfo->ieVersion : unknown);
     return http.Request(wxS("FORMPOST"), wxString());
 }
 

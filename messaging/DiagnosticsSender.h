@@ -1,5 +1,7 @@
 #pragma once
 
+struct BrowserInfo;
+class OsInfo;
 class Properties;
 
 // Sending the collected diagnostics to the service as an "info" request.
@@ -9,8 +11,11 @@ class Properties;
 // Joins and clears the collected messages and posts them to the service
 // (properties give "URLPrefix2" and the program's name and version). False
 // when nothing was collected, after five sends in this process, or when the
-// request failed. The response is not read.
-bool SendCollectedMessages(const Properties& properties);
+// request failed. The response is not read. The operating-system and
+// browser fields come from the records given; without them they read
+// "unknown".
+bool SendCollectedMessages(const Properties& properties, const OsInfo* osInfo = nullptr,
+                           const BrowserInfo* browserInfo = nullptr);
 
 // Gives the process its five sends again, so that every test of the sender
 // starts as a fresh process would.

@@ -1,3 +1,5 @@
+#include "app/BrowserInfo.h"
+#include "app/OsInfo.h"
 #include "app/Properties.h"
 #include "messaging/DiagnosticsSender.h"
 #include "tests/messaging/PipelineHarness.h"
@@ -67,7 +69,18 @@ TEST_F(DiagnosticsSenderTest, InfoReportCarriesTheCollectedTextAtMostFiveTimes)
     };
     EXPECT_EQ(fields, expected);
 
-    for (int send = 3; send <= 5; ++send) {
+    // With the application's records, their descriptions go out instead.
+    const OsInfo os;
+    const BrowserInfo browsers;
+    ReportInfo(wxS("with records"));
+    ASSERT_TRUE(SendCollectedMessages(properties, &os, &browsers));
+    const RecordedRequest withRecords = service.Requests().back();
+    EXPECT_EQ(withRecords.Field("osversion"), os.GetOsDescription().utf8_string());
+    EXPECT_NE(withRecords.Field("osversion"), "unknown");
+    EXPECT_EQ(withRecords.Field("ffversion"), browsers.ffVersion.utf8_string());
+    EXPECT_EQ(withRecords.Field("ieversion"), browsers.ieVersion.utf8_string());
+
+    for (int send = 4; send <= 5; ++send) {
         ReportInfo(wxS("more"));
         EXPECT_TRUE(SendCollectedMessages(properties)) << send;
     }

@@ -1,5 +1,6 @@
 #include "ui/main/FBframe.h"
 
+#include "ui/common/EventBinding.h"
 #include "ui/common/Icons.h"
 #include "ui/main/SiteListCtrl.h"
 
@@ -283,21 +284,6 @@ void FBframe::OnSplitterFirstIdle(wxIdleEvent& event)
     splitter->SetSashPosition(position->second);
     m_firstSashPositions.erase(position);
 }
-
-namespace {
-
-// Binds or unbinds one handler, so that one list serves both.
-template <typename Tag, typename Class, typename Event, typename Receiver>
-void ConnectOne(bool connect, wxEvtHandler* source, const Tag& type, void (Class::*method)(Event&), Receiver* receiver,
-    int id = wxID_ANY)
-{
-    if (connect)
-        source->Bind(type, method, receiver, id);
-    else
-        source->Unbind(type, method, receiver, id);
-}
-
-}  // namespace
 
 void FBframe::ConnectHandlers(bool c)
 {

@@ -14,6 +14,7 @@
 #include "ui/main/SiteFacts.h"
 #include "ui/main/SiteListCtrl.h"
 #include "ui/main/TextFold.h"
+#include "ui/export/ExportWriter.h"
 #include "vault/VaultData.h"
 #include "vault/VaultParser.h"
 
@@ -247,11 +248,31 @@ void Frame::OpenDone(wxEVENT& message)
         SecureWipe(*document);
 }
 
-// The export window's results ("exportsuccess", "exportcsv") are handled here
-// with that window; any other action only closes it.
-void Frame::ExportDone(wxEVENT&)
+// "exportcsv" asks this window to write its vault copy as CSV; a written
+// file, or the encrypted copy the export window wrote ("exportsuccess"), ends
+// in the success box. Any other action only closes the export window.
+void Frame::ExportDone(wxEVENT& message)
 {
-    TheApp().CloseExportWindow();
+    App& app = TheApp();
+    const wxString action = message.GetStringParam(wxS("action"));
+    if (action == wxS("exportcsv")) {
+        const wxString path = message.GetStringParam(wxS("filepath"));
+        if (!m_vault || !ExportWriter::WriteCsv(*m_vault, path)) {
+            ReportError(m_vault != nullptr, wxS("Frame::ExportDone() no vault to export"));
+            app.CloseProgressWindow();
+            return;
+        }
+        message.SetStringParam(wxS("action"), wxS("exportsuccess"));
+        ExportDone(message);
+        return;
+    }
+    if (action == wxS("exportsuccess")) {
+        app.CloseProgressWindow();
+        DialogSeam::ShowMessage(wxGetTranslation(ExportWriter::SuccessCaption),
+            ExportWriter::SuccessText(app.properties.GetString(wxS("encrypteddatatype"), wxString())),
+            MessageIcon::Information);
+    }
+    app.CloseExportWindow();
 }
 
 void Frame::TogglePane(wxSplitterWindow* splitter, wxWindow* pane, int toolId)

@@ -1,0 +1,64 @@
+#include "ui/export/ExportWriter.h"
+
+#include "app/Diagnostics.h"
+#include "app/FileHelpers.h"
+#include "crypto/SecureWipe.h"
+#include "ui/export/CsvWriter.h"
+
+#include <wx/translation.h>
+
+const wxString ExportWriter::SuccessCaption = wxS("Your Data Has Been Exported");
+
+namespace {
+
+const wxString SuccessBase = wxS("Your data was successfully exported.");
+
+struct FactorText {
+    const wxChar* type;
+    const wxChar* text;
+};
+
+const FactorText FactorTexts[] = {
+    {wxS("yubikeyoffline"),
+        wxS("Your exported data has been protected with your YubiKey.\nTo access your exported data you will require "
+            "your YubiKey.\nWhen accessing your exported data you do not have to be connected to the Internet.")},
+    {wxS("yubikeyonline"),
+        wxS("Your exported data has been protected with your YubiKey.\nTo access your exported data you will require "
+            "your YubiKey.\nWhen accessing your exported data you must be connected to the Internet.")},
+    {wxS("ozmiraoffline"),
+        wxS("Your exported data has been protected with Tessarin Ozmira.\nTo access your exported data you will "
+            "require your Ozmira device.\nWhen accessing your exported data you do not have to be connected to the "
+            "Internet.")},
+    {wxS("ozmiraonline"),
+        wxS("Your exported data has been protected with Tessarin Ozmira.\nTo access your exported data you will "
+            "require your Ozmira device.\nWhen accessing your exported data you must be connected to the Internet.")},
+};
+
+}  // namespace
+
+bool ExportWriter::WriteEncryptedCopy(const std::string& copy, const wxString& path)
+{
+    if (copy.empty()) {
+        ReportError(false, wxS("WriteEncryptedCopy() : no encrypted data to export"));
+        return false;
+    }
+    return WriteBufferToFile(copy, path);
+}
+
+bool ExportWriter::WriteCsv(const VaultData& vault, const wxString& path)
+{
+    std::string csv = CsvWriter::Write(vault);
+    const bool written = WriteBufferToFile(csv, path);
+    SecureWipe(csv);
+    return written;
+}
+
+wxString ExportWriter::SuccessText(const wxString& encryptedDataType)
+{
+    wxString text = wxGetTranslation(SuccessBase);
+    for (const FactorText& factor : FactorTexts) {
+        if (encryptedDataType == factor.type)
+            return text + wxS("\n\n") + wxGetTranslation(factor.text);
+    }
+    return text;
+}

@@ -1,0 +1,241 @@
+#include "ui/export/Frameexport.h"
+
+#include "app/App.h"
+#include "app/SettingsStore.h"
+#include "ui/common/DialogSeam.h"
+#include "ui/common/FieldError.h"
+#include "ui/export/ExportChecks.h"
+#include "ui/export/ExportWriter.h"
+#include "ui/open/LocalDataOpener.h"
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/filepicker.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+const wxString RememberPasswordCaption = wxS("Are You Sure?");
+const wxString RememberPasswordText = wxS(
+    "Are you sure you would like to have your password remembered?\nDoing so will significantly reduce the "
+    "security of your data.");
+
+}  // namespace
+
+Frameexport::Frameexport(const wxEVENT& request)
+    : m_callerRequest(request), m_documentsFolder(DocumentsFolder())
+{
+    SetTitle(_("Export Your Data"));
+    FieldError::ClearFieldError(passwordField, passwordErrorIcon, passwordErrorText);
+    FieldError::ClearFieldError(locationCombo, locationErrorIcon, locationErrorText);
+    ApplyChoices(ExportChoices::Load(*TheApp().settings, m_documentsFolder));
+    Bind(wxEVT_MESSAGE, &Frameexport::Events, this, EventId);
+}
+
+Frameexport::~Frameexport()
+{
+    Unbind(wxEVT_MESSAGE, &Frameexport::Events, this, EventId);
+}
+
+void Frameexport::Events(wxEVENT&) {}
+
+wxString Frameexport::DocumentsFolder()
+{
+    return wxStandardPaths::Get().GetDocumentsDir();
+}
+
+void Frameexport::ApplyChoices(const ExportChoices& choices)
+{
+    if (choices.rememberPassword)
+        passwordField->ChangeValue(choices.password);
+    if (choices.type == ExportChoices::EncryptedType)
+        encryptedRadio->SetValue(true);
+    else if (choices.type == ExportChoices::CsvType)
+        csvRadio->SetValue(true);
+
+    const std::vector<wxString> files = choices.WritableFiles();
+    if (!files.empty())
+        filePicker->SetPath(files.front());
+    for (const wxString& file : files) {
+        locationCombo->Append(file);
+        if (file == choices.selected) {
+            filePicker->SetPath(file);
+            locationCombo->ChangeValue(file);
+        }
+    }
+    rememberPasswordBox->SetValue(choices.rememberPassword);
+    rememberLocationBox->SetValue(choices.rememberLocation);
+}
+
+ExportChoices Frameexport::CurrentChoices() const
+{
+    ExportChoices choices;
+    choices.rememberPassword = rememberPasswordBox->GetValue();
+    choices.rememberLocation = rememberLocationBox->GetValue();
+    choices.password = passwordField->GetValue();
+    if (encryptedRadio->GetValue())
+        choices.type = ExportChoices::EncryptedType;
+    else if (csvRadio->GetValue())
+        choices.type = ExportChoices::CsvType;
+    else
+        choices.type.clear();
+    for (unsigned int i = 0; i < locationCombo->GetCount(); ++i)
+        choices.files.push_back(locationCombo->GetString(i));
+    choices.selected = locationCombo->GetValue();
+    return choices;
+}
+
+void Frameexport::SaveChoices()
+{
+    CurrentChoices().Save(*TheApp().settings);
+}
+
+void Frameexport::OfferDefault(const wxString& type, const wxString& ending)
+{
+    if (locationCombo->GetValue().EndsWith(ending))
+        return;
+    const wxString path = ExportChoices::DefaultPath(m_documentsFolder, type);
+    if (locationCombo->FindString(path, true) != wxNOT_FOUND)
+        locationCombo->SetValue(path);
+}
+
+void Frameexport::OnEncryptedChosen(wxCommandEvent&)
+{
+    OfferDefault(ExportChoices::EncryptedType, wxS("xml"));
+}
+
+void Frameexport::OnCsvChosen(wxCommandEvent&)
+{
+    OfferDefault(ExportChoices::CsvType, wxS("csv"));
+}
+
+void Frameexport::OnPasswordText(wxCommandEvent&)
+{
+    FieldError::ClearFieldError(passwordField, passwordErrorIcon, passwordErrorText);
+}
+
+void Frameexport::OnLocationText(wxCommandEvent&)
+{
+    FieldError::ClearFieldError(locationCombo, locationErrorIcon, locationErrorText);
+}
+
+void Frameexport::OnRemoveEntry(wxCommandEvent&)
+{
+    const int entry = locationCombo->FindString(locationCombo->GetValue(), true);
+    if (entry != wxNOT_FOUND) {
+        locationCombo->Delete(static_cast<unsigned int>(entry));
+        if (locationCombo->GetCount() > 0)
+            locationCombo->SetSelection(0);
+        SaveChoices();
+    }
+    locationCombo->SetValue(wxString());
+}
+
+void Frameexport::OnFileChosen(wxFileDirPickerEvent&)
+{
+    FieldError::ClearFieldError(locationCombo, locationErrorIcon, locationErrorText);
+    const wxString path = filePicker->GetPath();
+    if (ExportChecks::FolderExists(path))
+        locationCombo->SetValue(path);
+}
+
+void Frameexport::OnRememberPassword(wxCommandEvent&)
+{
+    if (!rememberPasswordBox->GetValue())
+        return;
+    const int answer = DialogSeam::ShowMessage(wxGetTranslation(RememberPasswordCaption),
+        wxGetTranslation(RememberPasswordText), MessageIcon::Warning, wxOK | wxCANCEL);
+    rememberPasswordBox->SetValue(answer == wxID_OK);
+}
+
+bool Frameexport::CheckFields()
+{
+    const Properties& properties = TheApp().properties;
+    bool passed = true;
+    const wxString passwordError = ExportChecks::PasswordError(passwordField->GetValue(),
+        properties.GetString(wxS("email"), NO_DEFAULT), properties.GetString(wxS("keyhex"), NO_DEFAULT));
+    if (!passwordError.empty()) {
+        FieldError::ShowFieldError(passwordField, passwordErrorIcon, passwordErrorText, passwordError);
+        passed = false;
+    }
+    const wxString locationError = ExportChecks::LocationError(locationCombo->GetValue());
+    if (!locationError.empty()) {
+        FieldError::ShowFieldError(locationCombo, locationErrorIcon, locationErrorText, locationError);
+        passed = false;
+    }
+    return passed;
+}
+
+bool Frameexport::ConfirmReplace(const wxString& path)
+{
+    if (!ExportChecks::FileExists(path))
+        return true;
+    return DialogSeam::ShowMessage(wxGetTranslation(ExportChecks::ReplaceCaption),
+               ExportChecks::ReplaceQuestion(path), MessageIcon::Warning, wxOK | wxCANCEL) == wxID_OK;
+}
+
+// The export runs only when every check passes; the replace question is
+// asked only then, since nothing would be written after a field error.
+void Frameexport::OnExport(wxCommandEvent&)
+{
+    const bool encrypted = encryptedRadio->GetValue();
+    bool passed = CheckFields();
+    wxString path = locationCombo->GetValue();
+    if (passed) {
+        path = ExportChecks::WithExtension(path,
+            encrypted ? ExportChecks::Type::Encrypted : ExportChecks::Type::Csv);
+        locationCombo->ChangeValue(path);
+        passed = ConfirmReplace(path);
+    }
+    if (!passed) {
+        panel->Layout();
+        return;
+    }
+
+    App& app = TheApp();
+    app.ShowProgressWindow();
+    if (!encrypted) {
+        AddLocation(path);
+        SaveChoices();
+        ReplyToCaller(wxS("exportcsv"), path);
+        return;
+    }
+    if (!ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(LocalDataOpener::EncryptedDataKey), path)) {
+        app.CloseProgressWindow();
+        return;
+    }
+    AddLocation(path);
+    SaveChoices();
+    ReplyToCaller(wxS("exportsuccess"));
+}
+
+void Frameexport::AddLocation(const wxString& path)
+{
+    if (locationCombo->FindString(path, false) == wxNOT_FOUND)
+        locationCombo->Append(path);
+    locationCombo->ChangeValue(path);
+}
+
+void Frameexport::OnCancel(wxCommandEvent&)
+{
+    ReplyToCaller(wxS("ok"));
+}
+
+// The caller closes the window when it gets the answer.
+void Frameexport::OnClose(wxCloseEvent&)
+{
+    ReplyToCaller(wxS("ok"));
+}
+
+void Frameexport::ReplyToCaller(const wxString& action, const wxString& filePath)
+{
+    wxEVENT reply;
+    reply.SetStringParam(wxS("action"), action);
+    if (!filePath.empty())
+        reply.SetStringParam(wxS("filepath"), filePath);
+    m_callerRequest.PostReply(wxS("_callbackdone"), reply);
+}

@@ -1,0 +1,146 @@
+#include "ui/feedback/Framefeedback.h"
+
+#include "app/App.h"
+#include "app/Diagnostics.h"
+#include "messaging/ThreadSend.h"
+#include "messaging/XmlData.h"
+#include "ui/common/DialogSeam.h"
+#include "ui/common/FieldError.h"
+#include "ui/feedback/FeedbackRequest.h"
+#include "ui/open/ServerFetcher.h"
+
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+
+namespace {
+
+const wxString AnswerCommand = wxS("fobbetfeedbackack");
+const wxString ConnectivityText =
+    wxS("We could not connect to the Internet.\nPlease check your Internet settings and try again.\nError: ");
+const wxString ThanksCaption = wxS("Thank you for your feedback");
+const wxString ThanksText = wxS("Your feedback was successfully sent.\n\nThank you!");
+
+}  // namespace
+
+Framefeedback::Framefeedback(const wxEVENT& request) : m_callerRequest(request)
+{
+    FieldError::ClearFieldError(emailField, emailErrorIcon, emailErrorText);
+    FieldError::ClearFieldError(subjectField, subjectErrorIcon, subjectErrorText);
+    FieldError::ClearFieldError(messageField, messageErrorIcon, messageErrorText);
+    subjectField->Append(wxGetTranslation(FeedbackRequest::ProblemSubject));
+    subjectField->Append(wxGetTranslation(FeedbackRequest::SuggestionSubject));
+    const wxString subject = m_callerRequest.GetStringParam(wxS("subject"));
+    if (subject == wxS("problem"))
+        subjectField->SetSelection(0);
+    else if (subject == wxS("suggestion"))
+        subjectField->SetSelection(1);
+    Bind(wxEVT_MESSAGE, &Framefeedback::Events, this, EventId);
+}
+
+Framefeedback::~Framefeedback()
+{
+    Unbind(wxEVT_MESSAGE, &Framefeedback::Events, this, EventId);
+}
+
+void Framefeedback::OnClose(wxCloseEvent&)
+{
+    ReplyToCaller(wxS("ok"));
+}
+
+void Framefeedback::OnCancel(wxCommandEvent&)
+{
+    ReplyToCaller(wxS("ok"));
+}
+
+void Framefeedback::OnEmailFocus(wxFocusEvent& event)
+{
+    FieldError::ClearFieldError(emailField, emailErrorIcon, emailErrorText);
+    event.Skip();
+}
+
+void Framefeedback::OnSubjectFocus(wxFocusEvent& event)
+{
+    FieldError::ClearFieldError(subjectField, subjectErrorIcon, subjectErrorText);
+    event.Skip();
+}
+
+void Framefeedback::OnMessageFocus(wxFocusEvent& event)
+{
+    FieldError::ClearFieldError(messageField, messageErrorIcon, messageErrorText);
+    event.Skip();
+}
+
+void Framefeedback::OnSend(wxCommandEvent&)
+{
+    const wxString email = emailField->GetValue();
+    const wxString subject = subjectField->GetValue();
+    const wxString message = messageField->GetValue();
+    struct Check {
+        wxWindow* field;
+        wxStaticBitmap* icon;
+        wxStaticText* text;
+        wxString error;
+    };
+    const Check checks[] = {
+        {emailField, emailErrorIcon, emailErrorText, FeedbackRequest::EmailError(email)},
+        {subjectField, subjectErrorIcon, subjectErrorText, FeedbackRequest::SubjectError(subject)},
+        {messageField, messageErrorIcon, messageErrorText, FeedbackRequest::MessageError(message)},
+    };
+    bool failed = false;
+    for (const Check& check : checks) {
+        if (check.error.empty())
+            continue;
+        FieldError::ShowFieldError(check.field, check.icon, check.text, check.error);
+        failed = true;
+    }
+    if (failed)
+        return;
+
+    App& app = TheApp();
+    if (!app.threadSend)
+        return;
+    app.ShowProgressWindow();
+    wxEVENT request(0);
+    FeedbackRequest::SetFields(request, email, subject, message, app.properties, app.osInfo.get(),
+        app.browserInfo.get());
+    request.SetCaller(this, EventId, AnswerCommand);
+    app.threadSend->Post(FeedbackRequest::Command, request);
+}
+
+void Framefeedback::Events(wxEVENT& message)
+{
+    if (message.GetStringParam(wxS("cmd")) == AnswerCommand)
+        FeedbackAnswered(message);
+}
+
+void Framefeedback::FeedbackAnswered(wxEVENT& message)
+{
+    App& app = TheApp();
+    app.CloseProgressWindow();
+    std::unique_ptr<XmlData> response(static_cast<XmlData*>(
+        message.HasParam(wxS("_xmldata")) ? message.TakePointerParam(wxS("_xmldata")) : nullptr));
+    const int32_t rc = message.GetLongParam(wxS("rc"));
+    if (rc != 0) {
+        DialogSeam::ShowMessage(wxGetTranslation(ServerFetcher::ConnectivityFailureCaption),
+            wxGetTranslation(ConnectivityText) + wxString::Format(wxS("%d"), static_cast<int>(rc)),
+            MessageIcon::Error);
+        return;
+    }
+    const wxString result = ServerFetcher::GetXMLRC(response.get());
+    if (result != wxS("OK")) {
+        ReportError(false, wxString::Format(wxS("fobbetfeedbackack error invalid xmlrc=%s"), result));
+        return;
+    }
+    DialogSeam::ShowMessage(wxGetTranslation(ThanksCaption), wxGetTranslation(ThanksText), MessageIcon::Information);
+    ReplyToCaller(wxS("ok"));
+}
+
+void Framefeedback::ReplyToCaller(const wxString& action)
+{
+    wxEVENT reply;
+    reply.SetStringParam(wxS("action"), action);
+    m_callerRequest.PostReply(wxS("_callbackdone"), reply);
+}

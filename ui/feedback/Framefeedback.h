@@ -1,0 +1,34 @@
+#pragma once
+
+#include "messaging/wxEVENT.h"
+#include "ui/feedback/FBframefeedback.h"
+
+// The feedback window: checks the form, sends it to the service as
+// "fobbetfeedback" and thanks the user. It answers its caller with "ok" on
+// Cancel, on close and after a successful send; the caller closes it.
+class Framefeedback : public FBframefeedback {
+public:
+    static constexpr int EventId = 16;
+
+    // request names the caller, its event id and the completion command;
+    // its "subject" ("problem" or "suggestion") preselects a subject.
+    explicit Framefeedback(const wxEVENT& request);
+    ~Framefeedback() override;
+
+    // The service's answer, "fobbetfeedbackack".
+    void Events(wxEVENT& message);
+
+protected:
+    void OnClose(wxCloseEvent& event) override;
+    void OnEmailFocus(wxFocusEvent& event) override;
+    void OnSubjectFocus(wxFocusEvent& event) override;
+    void OnMessageFocus(wxFocusEvent& event) override;
+    void OnSend(wxCommandEvent& event) override;
+    void OnCancel(wxCommandEvent& event) override;
+
+private:
+    void FeedbackAnswered(wxEVENT& message);
+    void ReplyToCaller(const wxString& action);
+
+    wxEVENT m_callerRequest;
+};
