@@ -39,12 +39,12 @@ FBframeexport::FBframeexport(wxWindow* parent)
 
     auto* form = new wxFlexGridSizer(2, gap, 2 * gap);
     form->AddGrowableCol(1);
-    auto addRow = [&](const wxString& label, wxWindow* control, int flags = 0) {
+    auto addRow = [&](const wxString& label, wxWindow* control, int indent = 0) {
         if (label.empty())
             form->AddSpacer(0);
         else
             form->Add(new wxStaticText(panel, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
-        form->Add(control, 0, wxALIGN_CENTER_VERTICAL | flags);
+        form->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, indent);
     };
     // An error line's left cell is an empty sizer, which counts as hidden: the
     // row takes no room, gaps included, while its error is hidden.
@@ -61,10 +61,14 @@ FBframeexport::FBframeexport(wxWindow* parent)
     csvRadio->SetToolTip(CsvHelp);
     csvText = new wxStaticText(panel, wxID_ANY, CsvHelp);
     encryptedRadio->SetValue(true);
+    // The explanations start where the radio buttons' texts start.
+    const wxString encryptedLabel = encryptedRadio->GetLabel();
+    const int indent = encryptedRadio->GetBestSize().x - encryptedRadio->GetTextExtent(encryptedLabel).x +
+                       encryptedRadio->GetTextExtent(encryptedLabel.substr(0, 2)).x;
     addRow(_("Protected?"), encryptedRadio);
-    addRow(wxString(), encryptedText, wxLEFT);
+    addRow(wxString(), encryptedText, indent);
     addRow(wxString(), csvRadio);
-    addRow(wxString(), csvText);
+    addRow(wxString(), csvText, indent);
 
     passwordField = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(200), -1),
         wxTE_PASSWORD);

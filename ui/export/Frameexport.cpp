@@ -65,6 +65,7 @@ void Frameexport::ApplyChoices(const ExportChoices& choices)
         if (file == choices.selected) {
             filePicker->SetPath(file);
             locationCombo->ChangeValue(file);
+            locationCombo->SetInsertionPointEnd();
         }
     }
     rememberPasswordBox->SetValue(choices.rememberPassword);
@@ -99,8 +100,10 @@ void Frameexport::OfferDefault(const wxString& type, const wxString& ending)
     if (locationCombo->GetValue().EndsWith(ending))
         return;
     const wxString path = ExportChoices::DefaultPath(m_documentsFolder, type);
-    if (locationCombo->FindString(path, true) != wxNOT_FOUND)
-        locationCombo->SetValue(path);
+    if (locationCombo->FindString(path, true) == wxNOT_FOUND)
+        return;
+    locationCombo->SetValue(path);
+    locationCombo->SetInsertionPointEnd();
 }
 
 void Frameexport::OnEncryptedChosen(wxCommandEvent&)

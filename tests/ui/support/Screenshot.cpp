@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
-#include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/tooltip.h>
 #include <wx/window.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -25,26 +20,26 @@ std::string Folder()
     return folder ? folder : "";
 }
 
-// Lets the toolkit paint what is pending: a few rounds of the event loop.
+// Lets the toolkit paint what is pending: GTK draws from its frame clock,
+// which only a running event loop drives.
 void Settle()
 {
-    for (int round = 0; round < 20; ++round) {
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(300);
+    loop.Run();
 }
 
+// The X server's own pixels, read by ImageMagick's import: what a person
+// would see, whatever toolkit drew it.
 void SaveRect(const wxRect& rect, const std::string& name)
 {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    wxScreenDC screen;
-    wxBitmap picture(rect.GetSize());
-    wxMemoryDC memory(picture);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
     const std::string path = Folder() + "/" + name + ".png";
-    EXPECT_TRUE(picture.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                                std::to_string(rect.y) + " +repage '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // A native GTK message box runs its own loop, which wxDialog::EndModal does
@@ -91,6 +86,9 @@ void Screenshot::Save(wxWindow* window, const std::string& name)
 {
     if (!Enabled())
         return;
+    // The pointer rests over the middle of the screen; its tooltips would
+    // cover what the picture is meant to show.
+    wxToolTip::Enable(false);
     window->Refresh();
     window->Update();
     Settle();
