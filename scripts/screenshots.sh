@@ -13,5 +13,8 @@ rm -rf "$out"
 mkdir -p "$out"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
-XDG_STATE_HOME="$home/state" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+# HOME as well: the export window offers its default files in the documents
+# folder, which is the home folder when the user has named none.
+mkdir -p "$home/state"
+HOME="$home" XDG_STATE_HOME="$home/state" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" build/tools/screenshots/fobbet-screenshots "$out"

@@ -3,6 +3,7 @@
 // only argument. Run it on an X display (scripts/screenshots.sh uses Xvfb).
 
 #include "app/App.h"
+#include "tools/screenshots/ExportFeedbackShots.h"
 #include "tools/screenshots/OpenWindowShots.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/main/Frame.h"
@@ -84,6 +85,8 @@ public:
             [this] { CloseProgressWindow(); },
         };
         for (auto& step : OpenWindowShots(*this, &ScreenshotApp::Shoot))
+            m_steps.push_back(std::move(step));
+        for (auto& step : ExportFeedbackShots(*this, &ScreenshotApp::Shoot))
             m_steps.push_back(std::move(step));
         m_steps.push_back([this] { ShootAboutBox(); });
         m_timer.Bind(wxEVT_TIMER, &ScreenshotApp::OnStep, this);

@@ -8,7 +8,6 @@
 #include "tests/ui/VaultFixture.h"
 #include "tests/ui/export/OpenedVault.h"
 #include "tests/ui/support/AppFixture.h"
-#include "tests/ui/support/Screenshot.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/export/CsvWriter.h"
 #include "ui/main/Frame.h"
@@ -123,7 +122,6 @@ TEST_F(FrameexportTest, OpensWithTheDefaultFilesInTheDocumentsFolder)
     EXPECT_EQ(Entries(window.locationCombo), (std::vector<wxString>{csv, xml}));
     EXPECT_EQ(window.locationCombo->GetValue(), xml);
     EXPECT_EQ(app().WindowStack().back(), &window);
-    Screenshot::Save(&window, "export-defaults");
 
     // Each type offers its own default file while the path does not fit it.
     Choose(window.csvRadio);
@@ -176,10 +174,6 @@ TEST_F(FrameexportTest, FieldErrorsShowTogetherAndBlockTheExport)
             EXPECT_EQ(window.locationErrorText->GetLabel(), wxString::FromUTF8(c.locationError));
             EXPECT_EQ(window.locationCombo->GetBackgroundColour(), Yellow);
         }
-        if (std::string(c.label) == "wrong password")
-            Screenshot::Save(&window, "export-wrong-password");
-        if (std::string(c.label) == "both")
-            Screenshot::Save(&window, "export-both-errors");
         EXPECT_EQ(ModeOf(target), static_cast<mode_t>(-1));
         EXPECT_EQ(app().frameprogress, nullptr);
         ASSERT_EQ(app().frameexport, &window);
@@ -235,7 +229,7 @@ TEST_F(FrameexportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     const std::string path = InDocuments("exists.xml");
     WriteBytes(path, "old");
     Frameexport& window = OpenExportWindow();
-    dialogs.SetNextAnswer(Screenshot::Answer("export-replace-question", wxID_CANCEL));
+    dialogs.SetNextAnswer(wxID_CANCEL);
     Export(window, Password, false, path);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].caption, wxS("Replace Existing File?"));
@@ -248,7 +242,7 @@ TEST_F(FrameexportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_EQ(ReadBytes(path), "old");
 
     dialogs.SetNextAnswer(wxID_OK);
-    dialogs.SetNextAnswer(Screenshot::Answer("export-success", wxID_OK));
+    dialogs.SetNextAnswer(wxID_OK);
     Click(window.exportButton);
     ASSERT_TRUE(ExportWindowCloses());
     ASSERT_EQ(dialogs.shown.size(), 3u);
@@ -414,7 +408,7 @@ TEST_F(FrameexportTest, ChoicesAreRememberedAsTheBoxesSay)
 {
     OpenSample();
     Frameexport& first = OpenExportWindow();
-    dialogs.SetNextAnswer(Screenshot::Answer("export-remember-password", wxID_OK));
+    dialogs.SetNextAnswer(wxID_OK);
     first.rememberPasswordBox->SetValue(true);
     Click(first.rememberPasswordBox, wxEVT_CHECKBOX);
     ASSERT_EQ(dialogs.shown.size(), 1u);

@@ -4,7 +4,6 @@
 #include "messaging/XmlData.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/ui/support/AppFixture.h"
-#include "tests/ui/support/Screenshot.h"
 #include "tools/testservice/TestService.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +78,6 @@ TEST_F(FramefeedbackTest, EachMenuCommandPreselectsItsSubjectInOneWindow)
     EXPECT_TRUE(problem.messageField->IsEmpty());
     for (const wxStaticText* error : {problem.emailErrorText, problem.subjectErrorText, problem.messageErrorText})
         EXPECT_FALSE(error->IsShown());
-    Screenshot::Save(&problem, "feedback-problem");
 
     // One window at a time: the second command finds it open.
     ChooseMenuItem(wxS("Help"), wxS("Offer a Suggestion"));
@@ -90,7 +88,6 @@ TEST_F(FramefeedbackTest, EachMenuCommandPreselectsItsSubjectInOneWindow)
 
     Framefeedback& suggestion = OpenFrom(wxS("Offer a Suggestion"));
     EXPECT_EQ(suggestion.subjectField->GetValue(), Suggestion);
-    Screenshot::Save(&suggestion, "feedback-suggestion");
     suggestion.Close();
     ASSERT_TRUE(WindowCloses());
     EXPECT_TRUE(app().WindowStack().empty());
@@ -134,8 +131,6 @@ TEST_F(FramefeedbackTest, FieldErrorsShowTogetherAndClearOnFocus)
                 EXPECT_EQ(f.field->GetBackgroundColour(), Yellow);
             }
         }
-        if (std::string(c.email).empty())
-            Screenshot::Save(&window, "feedback-errors");
         EXPECT_EQ(app().frameprogress, nullptr);
         // Each error goes when its field gets the focus; the text stays.
         for (const auto& f : fields) {
@@ -156,10 +151,9 @@ TEST_F(FramefeedbackTest, TheServiceReceivesTheFormAndTheSystemThenTheWindowThan
     Framefeedback& window = OpenFrom(wxS("Offer a Suggestion"));
     Fill(window, wxString(), wxS("My own subject"), wxS("Works well & fast\nsecond line"));
     bool openDuringThanks = false;
-    const DialogScript::Answer thanks = Screenshot::Answer("feedback-thanks", wxID_OK);
-    dialogs.SetNextAnswer([&](wxDialog& box) {
+    dialogs.SetNextAnswer([&](wxDialog&) {
         openDuringThanks = Window() != nullptr;
-        return thanks(box);
+        return static_cast<int>(wxID_OK);
     });
     Click(window.sendButton);
     ASSERT_TRUE(WindowCloses());
@@ -200,7 +194,7 @@ TEST_F(FramefeedbackTest, AnUnreachableServiceKeepsTheWindowAndItsFields)
     service->Stop();
     Framefeedback& window = OpenFrom(wxS("Report a Problem"));
     Fill(window, wxS("me@example.com"), Problem, wxS("It broke."));
-    dialogs.SetNextAnswer(Screenshot::Answer("feedback-connectivity-failure", wxID_OK));
+    dialogs.SetNextAnswer(wxID_OK);
     Click(window.sendButton);
     EXPECT_NE(app().frameprogress, nullptr);
     ASSERT_TRUE(RunUntil([this] { return !dialogs.shown.empty(); }, std::chrono::seconds(30)));
