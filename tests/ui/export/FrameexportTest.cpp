@@ -390,9 +390,9 @@ TEST_F(FrameexportTest, AFailedWriteLeavesTheWindowOpenWithoutASuccessBox)
         Frameexport& window = OpenExportWindow();
         dialogs.SetNextAnswer(wxID_OK);  // the replace question
         Export(window, Password, csv, taken);
-        RunFor(std::chrono::milliseconds(100));
+        // The main window writes the CSV when it gets the export window's answer.
+        EXPECT_TRUE(RunUntil([this] { return app().frameprogress == nullptr; }));
         ASSERT_EQ(app().frameexport, &window);
-        EXPECT_EQ(app().frameprogress, nullptr);
         EXPECT_EQ(app().WindowStack().back(), &window);
         EXPECT_TRUE(window.IsEnabled());
         ASSERT_EQ(dialogs.shown.size(), 1u);
