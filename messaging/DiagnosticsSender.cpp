@@ -66,8 +66,12 @@ void ResetDiagnosticsSendCount()
     sendCount.store(0);
 }
 
+// Runs in the crash reporter, a process without the application object: it
+// makes the system's records itself.
 void SendMessagesAndExit(const Properties& properties)
 {
-    SendCollectedMessages(properties);
+    const OsInfo osInfo;
+    const BrowserInfo browserInfo;
+    SendCollectedMessages(properties, &osInfo, &browserInfo);
     std::_Exit(0);
 }

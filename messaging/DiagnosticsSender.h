@@ -21,6 +21,6 @@ bool SendCollectedMessages(const Properties& properties, const OsInfo* osInfo = 
 // starts as a fresh process would.
 void ResetDiagnosticsSendCount();
 
-// SendCollectedMessages, then ends the process at once with exit code 0,
-// without any further clean-up.
+// SendCollectedMessages with this system's records, then ends the process at
+// once with exit code 0, without any further clean-up.
 [[noreturn]] void SendMessagesAndExit(const Properties& properties);

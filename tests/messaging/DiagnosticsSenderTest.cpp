@@ -35,6 +35,7 @@ TEST_F(DiagnosticsSenderTest, InfoReportCarriesTheCollectedTextAtMostFiveTimes)
     EXPECT_EXIT(SendMessagesAndExit(properties), ::testing::ExitedWithCode(0), "");
     ASSERT_EQ(service.Requests().size(), 1u);
     EXPECT_NE(service.Requests()[0].Field("data").find("before the crash"), std::string::npos);
+    EXPECT_EQ(service.Requests()[0].Field("osversion"), OsInfo().GetOsDescription().utf8_string());
     service.ClearRequests();
     Diagnostics::Instance().ClearCollected();
 
