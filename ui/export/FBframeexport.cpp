@@ -1,7 +1,6 @@
 #include "ui/export/FBframeexport.h"
 
 #include "ui/common/EventBinding.h"
-#include "ui/common/FieldError.h"
 #include "ui/common/Icons.h"
 
 #include <wx/bmpbuttn.h>
@@ -74,7 +73,7 @@ FBframeexport::FBframeexport(wxWindow* parent)
         wxTE_PASSWORD);
     passwordField->SetToolTip(_("Enter your Tessarin master password"));
     addRow(_("Password"), passwordField);
-    passwordErrorIcon = new wxStaticBitmap(panel, wxID_ANY, FieldError::ErrorIcon());
+    passwordErrorIcon = new wxStaticBitmap(panel, wxID_ANY, Icons::Art(wxART_ERROR, wxART_OTHER));
     passwordErrorText = new wxStaticText(panel, wxID_ANY, _("Password error text"));
     auto* passwordError = new wxBoxSizer(wxHORIZONTAL);
     passwordError->Add(passwordErrorIcon, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
@@ -95,7 +94,7 @@ FBframeexport::FBframeexport(wxWindow* parent)
     location->Add(filePicker, 0, wxALIGN_CENTER_VERTICAL);
     form->Add(new wxStaticText(panel, wxID_ANY, _("Location")), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
     form->Add(location, 0, wxEXPAND);
-    locationErrorIcon = new wxStaticBitmap(panel, wxID_ANY, FieldError::ErrorIcon());
+    locationErrorIcon = new wxStaticBitmap(panel, wxID_ANY, Icons::Art(wxART_ERROR, wxART_OTHER));
     locationErrorText = new wxStaticText(panel, wxID_ANY, _("Filepicker error text"));
     auto* locationError = new wxBoxSizer(wxHORIZONTAL);
     locationError->Add(locationErrorIcon, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);

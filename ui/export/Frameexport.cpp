@@ -3,7 +3,6 @@
 #include "app/App.h"
 #include "app/SettingsStore.h"
 #include "ui/common/DialogSeam.h"
-#include "ui/common/FieldError.h"
 #include "ui/export/ExportChecks.h"
 #include "ui/export/ExportWriter.h"
 #include "ui/open/LocalDataOpener.h"
@@ -27,11 +26,15 @@ const wxString RememberPasswordText = wxS(
 }  // namespace
 
 Frameexport::Frameexport(const wxEVENT& request)
-    : m_callerRequest(request), m_documentsFolder(DocumentsFolder())
+    : m_callerRequest(request),
+      m_passwordError(passwordField, passwordErrorIcon, passwordErrorText),
+      m_locationError(locationCombo, locationErrorIcon, locationErrorText),
+      m_documentsFolder(DocumentsFolder())
 {
     SetTitle(_("Export Your Data"));
-    FieldError::ClearFieldError(passwordField, passwordErrorIcon, passwordErrorText);
-    FieldError::ClearFieldError(locationCombo, locationErrorIcon, locationErrorText);
+    m_passwordError.Clear();
+    m_locationError.Clear();
+    panel->Layout();
     ApplyChoices(ExportChoices::Load(*TheApp().settings, m_documentsFolder));
     Bind(wxEVT_MESSAGE, &Frameexport::Events, this, EventId);
 }
@@ -118,12 +121,21 @@ void Frameexport::OnCsvChosen(wxCommandEvent&)
 
 void Frameexport::OnPasswordText(wxCommandEvent&)
 {
-    FieldError::ClearFieldError(passwordField, passwordErrorIcon, passwordErrorText);
+    ClearError(m_passwordError);
 }
 
 void Frameexport::OnLocationText(wxCommandEvent&)
 {
-    FieldError::ClearFieldError(locationCombo, locationErrorIcon, locationErrorText);
+    ClearError(m_locationError);
+}
+
+// The error lines take room in the form only while they are shown.
+void Frameexport::ClearError(FieldErrorDisplay& error)
+{
+    if (!error.IsShown())
+        return;
+    error.Clear();
+    panel->Layout();
 }
 
 void Frameexport::OnRemoveEntry(wxCommandEvent&)
@@ -140,7 +152,7 @@ void Frameexport::OnRemoveEntry(wxCommandEvent&)
 
 void Frameexport::OnFileChosen(wxFileDirPickerEvent&)
 {
-    FieldError::ClearFieldError(locationCombo, locationErrorIcon, locationErrorText);
+    ClearError(m_locationError);
     const wxString path = filePicker->GetPath();
     if (ExportChecks::FolderExists(path))
         locationCombo->SetValue(path);
@@ -162,12 +174,12 @@ bool Frameexport::CheckFields()
     const wxString passwordError = ExportChecks::PasswordError(passwordField->GetValue(),
         properties.GetString(wxS("email"), NO_DEFAULT), properties.GetString(wxS("keyhex"), NO_DEFAULT));
     if (!passwordError.empty()) {
-        FieldError::ShowFieldError(passwordField, passwordErrorIcon, passwordErrorText, passwordError);
+        m_passwordError.Show(passwordError);
         passed = false;
     }
     const wxString locationError = ExportChecks::LocationError(locationCombo->GetValue());
     if (!locationError.empty()) {
-        FieldError::ShowFieldError(locationCombo, locationErrorIcon, locationErrorText, locationError);
+        m_locationError.Show(locationError);
         passed = false;
     }
     return passed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/wxEVENT.h"
+#include "ui/common/FieldErrorDisplay.h"
 #include "ui/export/ExportChoices.h"
 #include "ui/export/FBframeexport.h"
 
@@ -35,6 +36,7 @@ protected:
     void OnCancel(wxCommandEvent& event) override;
 
 private:
+    void ClearError(FieldErrorDisplay& error);
     void ApplyChoices(const ExportChoices& choices);
     ExportChoices CurrentChoices() const;
     void SaveChoices();
@@ -47,6 +49,8 @@ private:
     void ReplyToCaller(const wxString& action, const wxString& filePath = wxString());
 
     wxEVENT m_callerRequest;
+    FieldErrorDisplay m_passwordError;
+    FieldErrorDisplay m_locationError;
     // Where the two default files are offered.
     wxString m_documentsFolder;
 };

@@ -2,7 +2,7 @@
 
 #include "app/ServiceUrl.h"
 #include "ui/common/EventBinding.h"
-#include "ui/common/FieldError.h"
+#include "ui/common/Icons.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -34,7 +34,7 @@ FBframefeedback::FBframefeedback(wxWindow* parent)
                         const wxString& errorText, int labelAlign) {
         form->Add(new wxStaticText(panel, wxID_ANY, label), 0, labelAlign | wxALIGN_RIGHT);
         form->Add(field, 1, wxEXPAND);
-        icon = new wxStaticBitmap(panel, wxID_ANY, FieldError::ErrorIcon());
+        icon = new wxStaticBitmap(panel, wxID_ANY, Icons::Art(wxART_ERROR, wxART_OTHER));
         text = new wxStaticText(panel, wxID_ANY, errorText);
         auto* line = new wxBoxSizer(wxHORIZONTAL);
         line->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);

@@ -5,15 +5,16 @@
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlData.h"
 #include "ui/common/DialogSeam.h"
-#include "ui/common/FieldError.h"
 #include "ui/feedback/FeedbackRequest.h"
 #include "ui/open/ServerFetcher.h"
 
 #include <wx/combobox.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -25,11 +26,15 @@ const wxString ThanksText = wxS("Your feedback was successfully sent.\n\nThank y
 
 }  // namespace
 
-Framefeedback::Framefeedback(const wxEVENT& request) : m_callerRequest(request)
+Framefeedback::Framefeedback(const wxEVENT& request)
+    : m_callerRequest(request),
+      m_emailError(emailField, emailErrorIcon, emailErrorText),
+      m_subjectError(subjectField, subjectErrorIcon, subjectErrorText),
+      m_messageError(messageField, messageErrorIcon, messageErrorText)
 {
-    FieldError::ClearFieldError(emailField, emailErrorIcon, emailErrorText);
-    FieldError::ClearFieldError(subjectField, subjectErrorIcon, subjectErrorText);
-    FieldError::ClearFieldError(messageField, messageErrorIcon, messageErrorText);
+    for (FieldErrorDisplay* error : {&m_emailError, &m_subjectError, &m_messageError})
+        error->Clear();
+    panel->Layout();
     subjectField->Append(wxGetTranslation(FeedbackRequest::ProblemSubject));
     subjectField->Append(wxGetTranslation(FeedbackRequest::SuggestionSubject));
     const wxString subject = m_callerRequest.GetStringParam(wxS("subject"));
@@ -57,20 +62,27 @@ void Framefeedback::OnCancel(wxCommandEvent&)
 
 void Framefeedback::OnEmailFocus(wxFocusEvent& event)
 {
-    FieldError::ClearFieldError(emailField, emailErrorIcon, emailErrorText);
-    event.Skip();
+    ClearError(m_emailError, event);
 }
 
 void Framefeedback::OnSubjectFocus(wxFocusEvent& event)
 {
-    FieldError::ClearFieldError(subjectField, subjectErrorIcon, subjectErrorText);
-    event.Skip();
+    ClearError(m_subjectError, event);
 }
 
 void Framefeedback::OnMessageFocus(wxFocusEvent& event)
 {
-    FieldError::ClearFieldError(messageField, messageErrorIcon, messageErrorText);
+    ClearError(m_messageError, event);
+}
+
+// The error lines take room in the form only while they are shown.
+void Framefeedback::ClearError(FieldErrorDisplay& error, wxFocusEvent& event)
+{
     event.Skip();
+    if (!error.IsShown())
+        return;
+    error.Clear();
+    panel->Layout();
 }
 
 void Framefeedback::OnSend(wxCommandEvent&)
@@ -78,26 +90,22 @@ void Framefeedback::OnSend(wxCommandEvent&)
     const wxString email = emailField->GetValue();
     const wxString subject = subjectField->GetValue();
     const wxString message = messageField->GetValue();
-    struct Check {
-        wxWindow* field;
-        wxStaticBitmap* icon;
-        wxStaticText* text;
-        wxString error;
-    };
-    const Check checks[] = {
-        {emailField, emailErrorIcon, emailErrorText, FeedbackRequest::EmailError(email)},
-        {subjectField, subjectErrorIcon, subjectErrorText, FeedbackRequest::SubjectError(subject)},
-        {messageField, messageErrorIcon, messageErrorText, FeedbackRequest::MessageError(message)},
+    const std::pair<FieldErrorDisplay*, wxString> checks[] = {
+        {&m_emailError, FeedbackRequest::EmailError(email)},
+        {&m_subjectError, FeedbackRequest::SubjectError(subject)},
+        {&m_messageError, FeedbackRequest::MessageError(message)},
     };
     bool failed = false;
-    for (const Check& check : checks) {
-        if (check.error.empty())
+    for (const auto& check : checks) {
+        if (check.second.empty())
             continue;
-        FieldError::ShowFieldError(check.field, check.icon, check.text, check.error);
+        check.first->Show(check.second);
         failed = true;
     }
-    if (failed)
+    if (failed) {
+        panel->Layout();
         return;
+    }
 
     App& app = TheApp();
     if (!app.threadSend)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/wxEVENT.h"
+#include "ui/common/FieldErrorDisplay.h"
 #include "ui/feedback/FBframefeedback.h"
 
 // The feedback window: checks the form, sends it to the service as
@@ -28,7 +29,11 @@ protected:
 
 private:
     void FeedbackAnswered(wxEVENT& message);
+    void ClearError(FieldErrorDisplay& error, wxFocusEvent& event);
     void ReplyToCaller(const wxString& action);
 
     wxEVENT m_callerRequest;
+    FieldErrorDisplay m_emailError;
+    FieldErrorDisplay m_subjectError;
+    FieldErrorDisplay m_messageError;
 };
