@@ -2,6 +2,7 @@
 
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
+#include "ui/common/WindowSizing.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -10,7 +11,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
 
 FBdialogozmira::FBdialogozmira()
     : wxDialog(nullptr, wxID_ANY, _("Ozmira Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
@@ -46,12 +46,7 @@ FBdialogozmira::FBdialogozmira()
     right->Add(lostDeviceLink);
 
     columns->Add(right, 1, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
-    SetSizer(columns);
-    // 730 x 300, or more when the texts need it.
-    const wxSize fitting = columns->ComputeFittingWindowSize(this);
-    SetSize(wxSize(std::max(FromDIP(730), fitting.x), std::max(FromDIP(300), fitting.y)));
-    SetMinSize(fitting);
-    Layout();
+    WindowSizing::FitAtLeast(*this, columns, wxSize(730, 300));
 
     otpText->Bind(wxEVT_TEXT_ENTER, &FBdialogozmira::OnOtpEnter, this);
     authenticateButton->Bind(wxEVT_BUTTON, &FBdialogozmira::OnAuthenticate, this);
