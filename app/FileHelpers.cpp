@@ -3,6 +3,7 @@
 #include "app/Diagnostics.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/LargePages.h"
 #include "platform/XdgPaths.h"
 
 #include <wx/strconv.h>
@@ -84,6 +85,7 @@ ReadResult ReadUnsized(int fd, const AddressSpace& space, std::string& out)
     size_t used = 0;
     switch (FillBuffer(fd, space.Data(), space.Size(), used)) {
     case Fill::EndOfFile:
+        ReserveLarge(out, used);
         out.assign(space.Data(), used);
         return ReadResult::Complete;
     case Fill::Full:
@@ -98,6 +100,7 @@ ReadResult ReadUnsized(int fd, const AddressSpace& space, std::string& out)
 // file may grow or shrink while it is read.
 ReadResult ReadGrowing(int fd, size_t initial, size_t ceiling, std::string& out)
 {
+    ReserveLarge(out, std::min(initial, ceiling));
     out.resize(std::min(initial, ceiling));
     size_t used = 0;
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include "crypto/SecureWipe.h"
 #include "crypto/Sha2Digest.h"
+#include "platform/LargePages.h"
 
 #include <wx/strconv.h>
 
@@ -133,7 +134,9 @@ size_t Base64Decode(unsigned char* out, const char* text, size_t length) {
 }
 
 std::string Base64Decode(const char* text, size_t length) {
-    std::string bytes(length, '\0');
+    std::string bytes;
+    ReserveLarge(bytes, length);
+    bytes.resize(length);
     if (length == 0)
         return bytes;
     bytes.resize(Base64Decode(reinterpret_cast<unsigned char*>(&bytes[0]), text, length));

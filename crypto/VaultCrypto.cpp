@@ -8,6 +8,7 @@
 #include "crypto/Sha2Digest.h"
 #include "crypto/encryptionerror.h"
 #include "platform/Debugger.h"
+#include "platform/LargePages.h"
 
 #include <wx/translation.h>
 
@@ -344,6 +345,7 @@ namespace {
 std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool base64) {
     std::string plain;
     size_t length = n;
+    ReserveLarge(plain, base64 ? n / 4 * 3 + 3 : n);
     if (base64) {
         plain.resize(n / 4 * 3 + 3);
         length = Base64Decode(reinterpret_cast<unsigned char*>(&plain[0]), data, n);

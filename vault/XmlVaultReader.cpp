@@ -7,6 +7,7 @@
 #include "vault/Utf8Check.h"
 #include "vault/WideText.h"
 #include "vault/XmlErrorPosition.h"
+#include "vault/XmlParseMemory.h"
 
 #include <wx/intl.h>
 
@@ -142,6 +143,7 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
     m_names = &names;
     m_noGroupText = out.arena.Store(m_noGroup);
 
+    const XmlParseMemory treeMemory;
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =
         parsed.load_buffer_inplace(&text[0], text.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);

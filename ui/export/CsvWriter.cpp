@@ -1,5 +1,6 @@
 #include "ui/export/CsvWriter.h"
 
+#include "platform/LargePages.h"
 #include "vault/VaultData.h"
 
 const char* const CsvWriter::Header = "url,username,password,extra,name,grouping,fav";
@@ -34,7 +35,7 @@ std::string CsvWriter::Write(const VaultData& vault)
     static const Login noLogin;
     std::string csv;
     // Reserved up front: growing a buffer of passwords would leave copies behind.
-    csv.reserve(EstimatedSize(vault));
+    ReserveLarge(csv, EstimatedSize(vault));
     csv = Header;
     for (const Account& account : vault.accounts) {
         // Binary data can leave an account without a login: its username and

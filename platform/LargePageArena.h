@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Memory handed out in order from large mappings backed by the system's
+// large pages (see LargePages.h), and given back all at once when the arena
+// goes away. For the many small pieces of one big structure (a parsed
+// document's nodes, a vault's attribute tables) it spares both the
+// allocator's per-piece work and most of the page faults.
+class LargePageArena {
+public:
+    LargePageArena() = default;
+    ~LargePageArena();
+    LargePageArena(const LargePageArena&) = delete;
+    LargePageArena& operator=(const LargePageArena&) = delete;
+    LargePageArena(LargePageArena&& other) noexcept;
+    LargePageArena& operator=(LargePageArena&& other) noexcept;
+
+    // size bytes aligned for any type; throws std::bad_alloc when the system
+    // has no memory left.
+    void* Allocate(size_t size);
+    bool Contains(const void* pointer) const;
+    // Bytes mapped, spare room included.
+    size_t Capacity() const;
+    void Release();
+
+private:
+    struct Chunk {
+        char* data;
+        size_t size;
+    };
+    void AddChunk(size_t atLeast);
+
+    std::vector<Chunk> m_chunks;
+    // Free room at the end of the last chunk.
+    char* m_next = nullptr;
+    size_t m_left = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The first touch of fresh memory costs one fault per page. For buffers of
+// megabytes (a data file, its decrypted document, an export) that is most of
+// the time spent on them; in the system's large pages it is one fault per
+// 2 MB instead. Where the system has no large pages these do nothing more
+// than an ordinary reservation.
+
+// Asks for the pages of [data, data + size) to be backed by large pages when
+// they are first touched. Only worth it for a few megabytes or more.
+void AdviseLargePages(void* data, size_t size);
+
+// Gives text room for at least capacity bytes, in large pages when the room
+// is large; the content is unchanged.
+void ReserveLarge(std::string& text, size_t capacity);
