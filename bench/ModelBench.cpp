@@ -164,7 +164,7 @@ size_t StructureBytes(const VaultData& vault, size_t& valueBytes)
         for (const auto& entry : attributes)
             valueBytes += entry.second.size();
         // Entries as laid out, plus the allocation's own header.
-        return attributes.size() * sizeof(AttributeMap::value_type) + 16;
+        return attributes.size() * sizeof(AttributeMap::Entry);
     };
     size_t bytes = sizeof(VaultData) + map(vault.attributes) + vault.accounts.capacity() * sizeof(Account);
     for (const Account& account : vault.accounts) {

@@ -5,16 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
 // Small texts share blocks of this size; a larger text gets a block of its own.
 const size_t BLOCK_SIZE = 64 * 1024;
-
-bool KeyLess(const AttributeMap::value_type& entry, std::string_view name)
-{
-    return entry.first < name;
-}
 
 }  // namespace
 
@@ -87,47 +84,144 @@ void TextArena::Clear()
     m_adopted.clear();
 }
 
+void AttributeMap::Entry::SetValue(std::string_view value)
+{
+    if (value.size() > UINT32_MAX)
+        throw std::length_error("attribute value too long");
+    m_value = value.data();
+    m_valueLength = static_cast<uint32_t>(value.size());
+}
+
+AttributeMap::AttributeMap(const AttributeMap& other)
+{
+    *this = other;
+}
+
+AttributeMap& AttributeMap::operator=(const AttributeMap& other)
+{
+    if (this != &other) {
+        clear();
+        reserve(other.m_size);
+        std::copy(other.m_entries, other.m_entries + other.m_size, m_entries);
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+AttributeMap::AttributeMap(AttributeMap&& other) noexcept
+    : m_entries(other.m_entries), m_size(other.m_size), m_capacity(other.m_capacity), m_tables(other.m_tables)
+{
+    other.m_entries = nullptr;
+    other.m_size = other.m_capacity = 0;
+    other.m_tables = nullptr;
+}
+
+AttributeMap& AttributeMap::operator=(AttributeMap&& other) noexcept
+{
+    if (this != &other) {
+        FreeOwnEntries();
+        std::swap(m_entries, other.m_entries);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_tables, other.m_tables);
+    }
+    return *this;
+}
+
+AttributeMap::~AttributeMap()
+{
+    FreeOwnEntries();
+}
+
+void AttributeMap::FreeOwnEntries()
+{
+    if (m_tables == nullptr)
+        delete[] m_entries;
+    m_entries = nullptr;
+    m_size = m_capacity = 0;
+    m_tables = nullptr;
+}
+
+void AttributeMap::reserve(size_t count, LargePageArena* tables)
+{
+    if (count <= m_capacity)
+        return;
+    if (count > UINT32_MAX)
+        throw std::length_error("too many attributes");
+    Entry* entries = tables ? static_cast<Entry*>(tables->Allocate(count * sizeof(Entry))) : new Entry[count];
+    if (tables)
+        std::uninitialized_default_construct_n(entries, count);
+    std::copy(m_entries, m_entries + m_size, entries);
+    const uint32_t size = m_size;
+    FreeOwnEntries();
+    m_entries = entries;
+    m_size = size;
+    m_capacity = static_cast<uint32_t>(count);
+    m_tables = tables;
+}
+
+void AttributeMap::Grow(size_t count)
+{
+    if (count > m_capacity)
+        reserve(std::max<size_t>(count, m_capacity * size_t{2}), m_tables);
+}
+
 std::string_view AttributeMap::Get(std::string_view name) const
 {
     const auto it = find(name);
     return it == end() ? std::string_view() : it->second;
 }
 
-std::vector<AttributeMap::value_type>::iterator AttributeMap::LowerBound(std::string_view name)
+AttributeMap::Entry* AttributeMap::LowerBound(std::string_view name) const
 {
-    return std::lower_bound(m_entries.begin(), m_entries.end(), name, KeyLess);
+    return std::lower_bound(m_entries, m_entries + m_size, name,
+                            [](const Entry& entry, std::string_view key) { return entry.Name() < key; });
 }
 
 AttributeMap::const_iterator AttributeMap::find(std::string_view name) const
 {
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name, KeyLess);
-    return it != end() && it->first == name ? it : end();
+    const Entry* entry = LowerBound(name);
+    return entry != m_entries + m_size && entry->Name() == name ? const_iterator(entry) : end();
 }
 
-std::string_view& AttributeMap::Slot(std::string_view name)
+AttributeMap::Entry& AttributeMap::Slot(std::string_view name)
 {
-    if (m_entries.empty() || m_entries.back().first < name) {
-        m_entries.emplace_back(name, std::string_view());
-        return m_entries.back().second;
+    if (name.size() > UINT32_MAX)
+        throw std::length_error("attribute name too long");
+    size_t at = m_size;
+    if (m_size > 0 && !(m_entries[m_size - 1].Name() < name)) {
+        at = static_cast<size_t>(LowerBound(name) - m_entries);
+        if (at < m_size && m_entries[at].Name() == name)
+            return m_entries[at];
     }
-    auto it = LowerBound(name);
-    if (it == m_entries.end() || it->first != name)
-        it = m_entries.emplace(it, name, std::string_view());
-    return it->second;
+    Grow(m_size + size_t{1});
+    std::copy_backward(m_entries + at, m_entries + m_size, m_entries + m_size + 1);
+    Entry& entry = m_entries[at];
+    entry = Entry();
+    entry.m_name = name.data();
+    entry.m_nameLength = static_cast<uint32_t>(name.size());
+    ++m_size;
+    return entry;
 }
 
 void AttributeMap::Set(std::string_view name, std::string_view value)
 {
-    Slot(name) = value;
+    Slot(name).SetValue(value);
 }
 
 size_t AttributeMap::erase(std::string_view name)
 {
-    const auto it = LowerBound(name);
-    if (it == m_entries.end() || it->first != name)
+    Entry* entry = LowerBound(name);
+    if (entry == m_entries + m_size || entry->Name() != name)
         return 0;
-    m_entries.erase(it);
+    std::copy(entry + 1, m_entries + m_size, entry);
+    --m_size;
     return 1;
+}
+
+bool AttributeMap::operator==(const AttributeMap& other) const
+{
+    return std::equal(begin(), end(), other.begin(), other.end());
 }
 
 wxString ToWxString(std::string_view value)

@@ -141,6 +141,7 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
     std::string& text = out.arena.Adopt(std::move(document));
     NameInterner names(out.arena);
     m_names = &names;
+    m_tables = &out.tables;
     m_noGroupText = out.arena.Store(m_noGroup);
 
     const XmlParseMemory treeMemory;
@@ -173,6 +174,7 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
     }
     DecryptPending();
     m_names = nullptr;
+    m_tables = nullptr;
     outcome.ok = true;
     return outcome;
 }
@@ -208,7 +210,7 @@ void XmlVaultReader::ReadAccount(const pugi::xml_node& element, Account& account
     // Room for "sn" too: the queued values point at their entries, which
     // must not move. The layout's names come in order, so each is appended
     // or put just before "sn", never in front of an entry already queued.
-    attributes.reserve(m_account.Size() + 1);
+    attributes.reserve(m_account.Size() + 1, m_tables);
     // Secure notes have no address; "sn" is always present afterwards.
     const char* sn = m_account.Find("sn");
     if (!sn)
@@ -229,7 +231,7 @@ void XmlVaultReader::ReadAccount(const pugi::xml_node& element, Account& account
 void XmlVaultReader::ReadLogin(const pugi::xml_node& element, Login& login)
 {
     m_login.Read(element, *m_names);
-    login.attributes.reserve(m_login.Size());
+    login.attributes.reserve(m_login.Size(), m_tables);
     Store(m_login, login.attributes, false);
     ReportMissing(m_login, wxS("login"));
 
@@ -250,7 +252,7 @@ void XmlVaultReader::ReadField(const pugi::xml_node& element, FormField& field)
     // Text and password values are stored encrypted; other types in clear.
     const char* type = m_field.Find("type");
     const bool secret = type && (Is(type, "text") || Is(type, "password"));
-    field.attributes.reserve(m_field.Size());
+    field.attributes.reserve(m_field.Size(), m_tables);
     Store(m_field, field.attributes, secret);
     ReportMissing(m_field, wxS("field"));
 }
@@ -259,21 +261,21 @@ void XmlVaultReader::Store(const AttributeLayout& layout, AttributeMap& attribut
 {
     for (size_t i = 0; i < layout.Size(); ++i) {
         const char* raw = layout.Value(i);
-        std::string_view& slot = attributes.Slot(layout.Name(i));
+        AttributeMap::Entry& slot = attributes.Slot(layout.Name(i));
         int kind = layout.Kind(i);
         if (kind == FIELD_VALUE)
             kind = secretValue ? ENCRYPTED : PLAIN;
         switch (kind) {
         case HEX:
-            slot = HexValue(raw);
+            slot.SetValue(HexValue(raw));
             break;
         case ENCRYPTED:
         case GROUP:
-            slot = std::string_view();
+            slot.SetValue(std::string_view());
             m_pending.push_back({&slot, raw, std::strlen(raw), kind == GROUP});
             break;
         default:
-            slot = PlainValue(raw);
+            slot.SetValue(PlainValue(raw));
         }
     }
 }
@@ -324,7 +326,7 @@ void XmlVaultReader::DecryptPending()
             Pending& value = m_pending[i];
             char* place = const_cast<char*>(value.text);
             const size_t length = DecryptAttributeInto(value.text, value.length, m_keyhex, place);
-            *value.slot = IsUtf8(place, length) ? std::string_view(place, length) : std::string_view();
+            value.slot->SetValue(IsUtf8(place, length) ? std::string_view(place, length) : std::string_view());
         }
     };
     if (helpers.empty()) {
@@ -339,9 +341,9 @@ void XmlVaultReader::DecryptPending()
     for (size_t i = 0; i < m_pending.size(); ++i) {
         Pending& value = m_pending[i];
         if (source[i] != i)
-            *value.slot = *m_pending[source[i]].slot;
-        if (value.group && value.slot->empty())
-            *value.slot = m_noGroupText;
+            value.slot->SetValue(m_pending[source[i]].slot->Value());
+        if (value.group && value.slot->Value().empty())
+            value.slot->SetValue(m_noGroupText);
     }
     m_pending.clear();
 }

@@ -36,7 +36,7 @@ public:
 private:
     // A value still to decrypt: its stored text and where its plaintext goes.
     struct Pending {
-        std::string_view* slot;
+        AttributeMap::Entry* slot;
         const char* text;
         size_t length;
         bool group;
@@ -57,6 +57,7 @@ private:
     std::string m_noGroup;
     std::string_view m_noGroupText;
     NameInterner* m_names = nullptr;
+    LargePageArena* m_tables = nullptr;
     AttributeLayout m_account;
     AttributeLayout m_login;
     AttributeLayout m_field;

@@ -45,7 +45,7 @@ TEST(AttributeMapTest, BehavesLikeAnOrderedMap)
                 oracle[name] = value;
                 break;
             case 1:
-                map.Slot(name) = vault.Store(value);
+                map.Slot(name).SetValue(vault.Store(value));
                 oracle[name] = value;
                 break;
             default:
