@@ -1,15 +1,36 @@
 #include "platform/LargePages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
+
+// Known to the kernel since 6.1, to the C library's headers only later.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
 
 namespace {
 
 // Below two large pages at least one of them could not lie wholly inside
 // the buffer, and the advice would gain nothing.
 const size_t kWorthwhile = 4 * 1024 * 1024;
+const size_t kLargePage = 2 * 1024 * 1024;
+// What the allocator adds to a request of its own mapping (its header and
+// the string's terminating zero), with room to spare.
+const size_t kAllocatorOverhead = 64;
+
+// Requests this large always get a mapping of their own, sized exactly as
+// asked and given back to the system when freed. By default the allocator
+// raises that limit after the first large free and serves the next large
+// buffers from its heap, at an address no large page lines up with.
+void KeepLargeRequestsMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, static_cast<int>(kWorthwhile)); });
+}
 
 }  // namespace
 
@@ -22,12 +43,24 @@ void AdviseLargePages(void* data, size_t size)
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size + page - 1) & ~(page - 1);
     // Advice only: where it is refused the memory works as before.
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The allocator has already written its header into the first page, which
+    // therefore came as a small page and would keep the rest of its large
+    // page small too; that one is turned into a large page now.
+    const uintptr_t firstLarge = begin & ~(kLargePage - 1);
+    if (firstLarge + kLargePage <= end)
+        madvise(reinterpret_cast<void*>(firstLarge), kLargePage, MADV_COLLAPSE);
 }
 
 void ReserveLarge(std::string& text, size_t capacity)
 {
     if (capacity <= text.capacity())
         return;
+    if (capacity >= kWorthwhile) {
+        KeepLargeRequestsMapped();
+        // A mapping a whole number of large pages long starts on a large
+        // page boundary, so every page of it can be a large one.
+        capacity = (capacity + kAllocatorOverhead + kLargePage - 1) / kLargePage * kLargePage - kAllocatorOverhead;
+    }
     text.reserve(capacity);
     AdviseLargePages(&text[0], text.capacity());
 }

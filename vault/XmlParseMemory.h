@@ -15,6 +15,9 @@ public:
     XmlParseMemory(const XmlParseMemory&) = delete;
     XmlParseMemory& operator=(const XmlParseMemory&) = delete;
 
+    // The arena itself, for other scratch memory of the same parse.
+    LargePageArena& Arena() { return m_arena; }
+
 private:
     LargePageArena m_arena;
     LargePageArena* m_outer;

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 
 const unsigned int VAULT_XML_PARSE_OPTIONS =
     pugi::parse_escapes | pugi::parse_eol | pugi::parse_comments | pugi::parse_cdata;
@@ -144,7 +143,8 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
     m_tables = &out.tables;
     m_noGroupText = out.arena.Store(m_noGroup);
 
-    const XmlParseMemory treeMemory;
+    XmlParseMemory treeMemory;
+    m_pending = decltype(m_pending)(ArenaAllocator<Pending>(&treeMemory.Arena()));
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =
         parsed.load_buffer_inplace(&text[0], text.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
@@ -172,7 +172,8 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
         if (child.type() == pugi::node_element && Is(child.name(), "accounts") && !Skipped(child))
             ReadAccounts(child, out);
     }
-    DecryptPending();
+    DecryptPending(treeMemory.Arena());
+    m_pending = decltype(m_pending)();
     m_names = nullptr;
     m_tables = nullptr;
     outcome.ok = true;
@@ -286,20 +287,36 @@ void XmlVaultReader::ReportMissing(const AttributeLayout& layout, const wxString
         ReportError(false, wxS("ParseXml() missing ") + what + wxS(" attribute attr=") + name);
 }
 
-void XmlVaultReader::DecryptPending()
+void XmlVaultReader::DecryptPending(LargePageArena& scratch)
 {
+    using Indexes = std::vector<uint32_t, ArenaAllocator<uint32_t>>;
+    const ArenaAllocator<uint32_t> memory(&scratch);
+    const size_t count = m_pending.size();
+
     // One decryption per distinct stored text: a group name or a username
-    // repeats across many sites.
-    std::unordered_map<std::string_view, size_t> firstOf;
-    firstOf.reserve(m_pending.size());
-    std::vector<size_t> source(m_pending.size());
-    std::vector<size_t> distinct;
+    // repeats across many sites. The first of each text is found through an
+    // open-addressing table of indexes.
+    const uint32_t none = UINT32_MAX;
+    size_t buckets = 16;
+    while (buckets < count * 2)
+        buckets *= 2;
+    Indexes table(buckets, none, memory);
+    Indexes source(count, 0, memory);
+    Indexes distinct(memory);
     size_t totalBytes = 0;
-    for (size_t i = 0; i < m_pending.size(); ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         const Pending& value = m_pending[i];
-        const auto inserted = firstOf.emplace(std::string_view(value.text, value.length), i);
-        source[i] = inserted.first->second;
-        if (inserted.second && value.length > 0) {
+        const std::string_view text(value.text, value.length);
+        size_t bucket = std::hash<std::string_view>()(text) & (buckets - 1);
+        while (table[bucket] != none &&
+               std::string_view(m_pending[table[bucket]].text, m_pending[table[bucket]].length) != text)
+            bucket = (bucket + 1) & (buckets - 1);
+        if (table[bucket] != none) {
+            source[i] = table[bucket];
+            continue;
+        }
+        table[bucket] = source[i] = i;
+        if (value.length > 0) {
             distinct.push_back(i);
             totalBytes += value.length;
         }
@@ -308,11 +325,11 @@ void XmlVaultReader::DecryptPending()
     // Each value is decrypted over its own stored text. The second thread
     // takes only ECB values: a CBC value that fails shows a box, which
     // belongs to the calling thread.
-    std::vector<size_t> mine;
-    std::vector<size_t> helpers;
+    Indexes mine(memory);
+    Indexes helpers(memory);
     size_t helperBytes = 0;
     const bool parallel = totalBytes >= PARALLEL_MINIMUM_BYTES;
-    for (size_t i : distinct) {
+    for (uint32_t i : distinct) {
         const Pending& value = m_pending[i];
         if (parallel && value.text[0] != '!' && helperBytes < totalBytes / 2) {
             helpers.push_back(i);
@@ -321,8 +338,8 @@ void XmlVaultReader::DecryptPending()
             mine.push_back(i);
         }
     }
-    auto decrypt = [this](const std::vector<size_t>& indexes) {
-        for (size_t i : indexes) {
+    auto decrypt = [this](const Indexes& indexes) {
+        for (uint32_t i : indexes) {
             Pending& value = m_pending[i];
             char* place = const_cast<char*>(value.text);
             const size_t length = DecryptAttributeInto(value.text, value.length, m_keyhex, place);
@@ -338,7 +355,7 @@ void XmlVaultReader::DecryptPending()
         helper.join();
     }
 
-    for (size_t i = 0; i < m_pending.size(); ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         Pending& value = m_pending[i];
         if (source[i] != i)
             value.slot->SetValue(m_pending[source[i]].slot->Value());

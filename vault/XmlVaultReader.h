@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ArenaAllocator.h"
 #include "vault/AttributeLayout.h"
 #include "vault/VaultData.h"
 #include "vault/VaultParser.h"
@@ -50,7 +51,7 @@ private:
     // kind; encrypted values are queued.
     void Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue);
     void ReportMissing(const AttributeLayout& layout, const wxString& what) const;
-    void DecryptPending();
+    void DecryptPending(LargePageArena& scratch);
     bool Skipped(const pugi::xml_node& node) const { return node == m_cutElement; }
 
     std::string m_keyhex;
@@ -61,7 +62,8 @@ private:
     AttributeLayout m_account;
     AttributeLayout m_login;
     AttributeLayout m_field;
-    std::vector<Pending> m_pending;
+    // In the parse's scratch memory while a document is read.
+    std::vector<Pending, ArenaAllocator<Pending>> m_pending;
     // An element the document broke off inside of, before its start tag
     // ended: it is no element of the vault.
     pugi::xml_node m_cutElement;
