@@ -1,5 +1,6 @@
 #include "cli/CliUser.h"
 
+#include "app/Properties.h"
 #include "cli/ServiceLink.h"
 #include "cli/StdinLines.h"
 #include "crypto/Codecs.h"
@@ -94,8 +95,8 @@ std::string Prompt(const SecondFactorRequest& request)
 
 }  // namespace
 
-CliUser::CliUser(StdinLines& input, const Properties& properties, ServiceLink& service)
-    : m_input(input), m_properties(properties), m_service(service)
+CliUser::CliUser(StdinLines& input, Properties& properties, ServiceLink& service, bool keepEncryptedCopy)
+    : m_input(input), m_properties(properties), m_keepEncryptedCopy(keepEncryptedCopy), m_service(service)
 {
 }
 
@@ -174,6 +175,8 @@ SecondFactorAnswer CliUser::AskSecondFactor(const SecondFactorRequest& request)
 void CliUser::HandOverDocument(std::string document)
 {
     m_documentReceived = true;
+    if (!m_keepEncryptedCopy)
+        m_properties.SetBytes(LocalDataOpener::EncryptedDataKey, std::string());
     m_parse = ParseXml(std::move(document), m_vault, m_properties);
 }
 

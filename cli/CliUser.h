@@ -14,7 +14,10 @@ class StdinLines;
 // stderr. It stores nothing: credentials are never remembered.
 class CliUser : public OpenUser {
 public:
-    CliUser(StdinLines& input, const Properties& properties, ServiceLink& service);
+    // keepEncryptedCopy: whether the command still needs the encrypted copy
+    // of the vault ("encrypteddata") once the vault is here; when it does
+    // not, that copy (as large as the data file) is let go before the parse.
+    CliUser(StdinLines& input, Properties& properties, ServiceLink& service, bool keepEncryptedCopy);
 
     void ShowMessage(const wxString& caption, const wxString& text, MessageIcon icon) override;
     SecondFactorAnswer AskSecondFactor(const SecondFactorRequest& request) override;
@@ -38,7 +41,8 @@ private:
     static void FillGrid(const wxString& line, SecondFactorAnswer& answer);
 
     StdinLines& m_input;
-    const Properties& m_properties;
+    Properties& m_properties;
+    bool m_keepEncryptedCopy;
     ServiceLink& m_service;
     wxString m_caption;
     wxString m_text;

@@ -27,7 +27,7 @@ ExitCode ExportCommand::Run(const CliOptions& options, StdinLines& input)
     properties.SetString(wxS("keyhextemp"), key);
 
     ServiceLink service(properties);
-    CliUser user(input, properties, service);
+    CliUser user(input, properties, service, false);
     LocalDataOpener opener(properties, user);
     ServerFetcher fetcher(properties, user);
     opener.OpenLocalData(options.email, key, options.file);

@@ -49,7 +49,7 @@ ExitCode FetchCommand::Run(const CliOptions& options, StdinLines& input)
     Properties properties;
     ServiceLink::Configure(properties, options);
     ServiceLink service(properties);
-    CliUser user(input, properties, service);
+    CliUser user(input, properties, service, !options.saveEncrypted.empty());
     ServerFetcher fetcher(properties, user);
     fetcher.StartFetch(options.email, password);
     WipeText(password);
