@@ -84,11 +84,13 @@ bool hex2bin(const std::string& hex, std::string& out) {
     return true;
 }
 
-std::string Base64Encode(const void* data, size_t n) {
+size_t Base64EncodedLength(size_t n) {
+    return (n + 2) / 3 * 4;
+}
+
+void Base64EncodeInto(char* out, const void* data, size_t n) {
     const unsigned char* in = static_cast<const unsigned char*>(data);
-    std::string text;
-    text.resize((n + 2) / 3 * 4);
-    char* o = &text[0];
+    char* o = out;
     size_t i = 0;
     for (; i + 3 <= n; i += 3) {
         const uint32_t v = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
@@ -105,6 +107,13 @@ std::string Base64Encode(const void* data, size_t n) {
         *o++ = two ? kBase64Alphabet[(v >> 6) & 63] : '=';
         *o++ = '=';
     }
+}
+
+std::string Base64Encode(const void* data, size_t n) {
+    std::string text;
+    ReserveLarge(text, Base64EncodedLength(n));
+    text.resize(Base64EncodedLength(n));
+    Base64EncodeInto(&text[0], data, n);
     return text;
 }
 

@@ -15,6 +15,12 @@ bool hex2bin(const std::string& hex, std::string& out);
 
 // Standard base64 (RFC 4648 alphabet, "=" padding, no line breaks).
 std::string Base64Encode(const void* data, size_t n);
+size_t Base64EncodedLength(size_t n);
+// Writes the Base64EncodedLength(n) characters to out. The data may lie at
+// the end of out's own room (ending where the text ends): each group of
+// three bytes is read before its four characters are written, and the
+// writing never overtakes the reading.
+void Base64EncodeInto(char* out, const void* data, size_t n);
 
 // Decodes complete groups of four; bad characters count as 0, characters
 // after the last complete group are ignored. out needs room for at least

@@ -407,19 +407,25 @@ std::string Encrypt(const std::string& keyhex, const char* data, size_t n) {
     // PKCS#7: always 1 to 16 bytes of the value of their count.
     const size_t padding = 16 - n % 16;
     const size_t length = n + padding;
-    WipedBuffer plainBuffer;
-    unsigned char* plain = plainBuffer.Zeroed(length);
+    // The result's own room holds the plaintext at its end, where it is
+    // encrypted and then encoded towards the start: no other copy of the
+    // plaintext or of the cipher text is made.
+    std::string text;
+    const size_t textLength = Base64EncodedLength(length);
+    ReserveLarge(text, textLength);
+    text.resize(textLength);
+    auto* tail = reinterpret_cast<unsigned char*>(&text[textLength - length]);
     if (n > 0)
-        std::memcpy(plain, data, n);
-    std::memset(plain + n, static_cast<int>(padding), padding);
-
-    std::unique_ptr<unsigned char[]> out(new unsigned char[length]());
+        std::memcpy(tail, data, n);
+    std::memset(tail + n, static_cast<int>(padding), padding);
     try {
-        cipher->Encrypt(plain, out.get(), length);
+        cipher->Encrypt(tail, tail, length);
     } catch (const encryptionerror&) {
         ReportError(false, wxS("oRijndael.Encrypt() crashed"));
+        SecureWipe(tail, length);
     }
-    return Base64Encode(out.get(), length);
+    Base64EncodeInto(&text[0], tail, length);
+    return text;
 }
 
 std::string Encrypt(const std::string& keyhex, const std::string& data) {

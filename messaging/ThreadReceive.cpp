@@ -6,8 +6,10 @@
 #include "crypto/SecureWipe.h"
 #include "messaging/XmlData.h"
 #include "messaging/wxEVENT.h"
+#include "platform/LargePages.h"
 #include "vault/Utf8Check.h"
 #include "vault/XmlErrorPosition.h"
+#include "vault/XmlParseMemory.h"
 
 #include <pugixml.hpp>
 
@@ -48,8 +50,10 @@ void CopyAttributes(const pugi::xml_node& element, XmlData::AttributeTable& tabl
             table.erase(Text(attribute.name()));
             // Text that is not UTF-8 is the empty text, as in the tables.
             std::string& kept = data.largeValues[std::make_pair(child, Text(attribute.name()))];
-            if (IsUtf8(attribute.value(), length))
+            if (IsUtf8(attribute.value(), length)) {
+                ReserveLarge(kept, length);
                 kept.assign(attribute.value(), length);
+            }
             continue;
         }
         wxString value = FromUtf8(attribute.value(), length);
@@ -140,6 +144,9 @@ bool ThreadReceive::Parse(const std::string& body, XmlData& data, Properties& pr
         description = wxS("Too many elements");
         return false;
     }
+    // A vault's answer is megabytes: the parser's copy of it and its tree go
+    // to large pages.
+    XmlParseMemory treeMemory;
     pugi::xml_document document;
     const pugi::xml_parse_result result =
         document.load_buffer(body.data(), length, ResponseParseOptions, pugi::encoding_utf8);

@@ -3,6 +3,7 @@
 #include "app/Diagnostics.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
+#include "platform/LargePages.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -684,12 +685,19 @@ size_t Http::OnWrite(char* data, size_t size, size_t count, void* self)
         http->m_pendingPos = 0;
     }
     // Grown by doubling as usual, but never beyond the limit, which the
-    // whole body may reach.
+    // whole body may reach. A large body grows in large pages.
     if (pending.size() + length > pending.capacity()) {
         size_t wanted = std::max(pending.size() + length, pending.capacity() * 2);
+        // The announced length, when there is one, is room for the whole
+        // body at once (within the limit); untouched room costs no memory.
+        curl_off_t announced = -1;
+        if (limit > 0 && pending.empty() &&
+            curl_easy_getinfo(http->m_request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0)
+            wanted = std::max(wanted, static_cast<size_t>(announced));
         if (limit > 0)
             wanted = std::min(wanted, limit);
-        pending.reserve(wanted);
+        ReserveLarge(pending, wanted);
     }
     pending.append(data, length);
     http->m_lastActivityMs = NowMs();

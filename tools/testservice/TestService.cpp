@@ -1,5 +1,6 @@
 #include "tools/testservice/TestService.h"
 
+#include "platform/LargePages.h"
 #include "tools/testservice/TlsMaterial.h"
 
 #include <httplib.h>
@@ -15,9 +16,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -64,44 +69,97 @@ std::string DecodeComponent(const std::string& text)
     return out;
 }
 
-std::string XmlAttribute(const std::string& value)
+// What value becomes in an attribute: the markup characters and the
+// control characters as references, runs of other bytes as they are.
+const char* Escaped(unsigned char c, char (&reference)[8])
 {
-    std::string out;
-    out.reserve(value.size() + value.size() / 8);
-    for (unsigned char c : value) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            if (c < 0x20)
-                out += "&#" + std::to_string(int(c)) + ";";
-            else
-                out += char(c);
-        }
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default:
+        if (c >= 0x20)
+            return nullptr;
+        std::snprintf(reference, sizeof reference, "&#%d;", int(c));
+        return reference;
     }
-    return out;
 }
 
-// One child element of an answer: its name and attributes in order.
+size_t EscapedLength(std::string_view value)
+{
+    size_t length = 0;
+    char reference[8];
+    for (unsigned char c : value) {
+        const char* escaped = Escaped(c, reference);
+        length += escaped ? std::strlen(escaped) : 1;
+    }
+    return length;
+}
+
+void AppendXmlAttribute(std::string& out, std::string_view value)
+{
+    char reference[8];
+    size_t run = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char* escaped = Escaped(static_cast<unsigned char>(value[i]), reference);
+        if (!escaped)
+            continue;
+        out.append(value.data() + run, i - run);
+        out += escaped;
+        run = i + 1;
+    }
+    out.append(value.data() + run, value.size() - run);
+}
+
+// One child element of an answer: its name and attributes in order. The
+// values are views: an answer is built while they live.
 struct Element {
     std::string name;
-    RecordedRequest::Pairs attributes;
+    std::vector<std::pair<std::string, std::string_view>> attributes;
 };
 
+// Built in one buffer of the exact size: an answer may carry a whole vault.
 std::string Answer(const std::string& rc, const std::vector<Element>& children = {})
 {
-    std::string xml = kDeclaration;
-    xml += "<tessarin rc=\"" + XmlAttribute(rc) + "\">";
+    static const std::string open = "<tessarin rc=\"";
+    static const std::string close = "</tessarin>\n";
+    size_t size = std::strlen(kDeclaration) + open.size() + EscapedLength(rc) + 2 + close.size();
     for (const Element& child : children) {
-        xml += "<" + child.name;
+        size += child.name.size() + 3;
         for (const auto& attribute : child.attributes)
-            xml += " " + attribute.first + "=\"" + XmlAttribute(attribute.second) + "\"";
+            size += attribute.first.size() + EscapedLength(attribute.second) + 4;
+    }
+    std::string xml;
+    ReserveLarge(xml, size);
+    xml = kDeclaration;
+    xml += open;
+    AppendXmlAttribute(xml, rc);
+    xml += "\">";
+    for (const Element& child : children) {
+        xml += '<';
+        xml += child.name;
+        for (const auto& attribute : child.attributes) {
+            xml += ' ';
+            xml += attribute.first;
+            xml += "=\"";
+            AppendXmlAttribute(xml, attribute.second);
+            xml += '"';
+        }
         xml += "/>";
     }
-    xml += "</tessarin>\n";
+    xml += close;
     return xml;
+}
+
+// Sends body as it is, without the copy setting it as content would make.
+void SetXmlContent(httplib::Response& res, std::string body)
+{
+    const auto shared = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(shared->size(), "text/xml; charset=utf-8",
+                             [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+                             });
 }
 
 std::string RandomSessionId()
@@ -311,7 +369,7 @@ void TestService::Impl::Misbehave(const Misbehaviour& m, const httplib::Request&
     if (m.mode == "delay") {
         if (!Wait(std::chrono::milliseconds(m.delayMs)))
             return DropConnection(req);
-        res.set_content(Respond(request), "text/xml; charset=utf-8");
+        SetXmlContent(res, Respond(request));
     } else if (m.mode == "hang") {
         Wait(kLongestHang);
         DropConnection(req);
@@ -338,7 +396,7 @@ void TestService::Impl::Misbehave(const Misbehaviour& m, const httplib::Request&
                                      return false;
                                  });
     } else {
-        res.set_content(Respond(request), "text/xml; charset=utf-8");
+        SetXmlContent(res, Respond(request));
     }
 }
 
@@ -348,7 +406,7 @@ void TestService::Impl::HandleApi(const httplib::Request& req, httplib::Response
     Misbehaviour m;
     if (TakeMisbehaviour(request.Field("email"), m))
         return Misbehave(m, req, res, request);
-    res.set_content(Respond(request), "text/xml; charset=utf-8");
+    SetXmlContent(res, Respond(request));
 }
 
 std::string TestService::Impl::Respond(const RecordedRequest& request)
