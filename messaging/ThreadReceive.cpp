@@ -182,7 +182,10 @@ bool ThreadReceive::ProcessMsg(wxEVENT& message)
     int row = 1;
     int column = 1;
     wxString description;
-    const bool parsed = Parse(body ? *body : std::string(), *data, m_properties, row, column, description);
+    // Both sides of the choice are references: a temporary on one side
+    // would make the whole answer be copied.
+    static const std::string noBody;
+    const bool parsed = Parse(body ? *body : noBody, *data, m_properties, row, column, description);
     if (body)
         SecureWipe(*body);
     body.reset();
