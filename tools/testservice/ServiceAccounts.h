@@ -32,6 +32,7 @@ struct ServiceAccount {
     std::string email;         // matched ignoring ASCII case
     std::string passwordHash;  // the login hash the client must send
     std::string vaultXml;      // the "xml" attribute of the "data" row
+    std::string escapedVaultXml;  // vaultXml escaped for the answer, made on first use
 
     // "", "grid", "yubikey" or "ozmira": which second factor a login demands.
     std::string factor;

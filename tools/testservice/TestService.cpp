@@ -69,41 +69,44 @@ std::string DecodeComponent(const std::string& text)
     return out;
 }
 
-// What value becomes in an attribute: the markup characters and the
-// control characters as references, runs of other bytes as they are.
-const char* Escaped(unsigned char c, char (&reference)[8])
-{
-    switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    default:
-        if (c >= 0x20)
-            return nullptr;
-        std::snprintf(reference, sizeof reference, "&#%d;", int(c));
-        return reference;
+// What each byte becomes in an attribute: the markup characters and the
+// control characters as references, every other byte as it is (empty).
+struct AttributeEscapes {
+    std::string text[256];
+    AttributeEscapes()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            text[c] = "&#" + std::to_string(c) + ";";
+        text[int('&')] = "&amp;";
+        text[int('<')] = "&lt;";
+        text[int('>')] = "&gt;";
+        text[int('"')] = "&quot;";
     }
+};
+
+const AttributeEscapes& Escapes()
+{
+    static const AttributeEscapes escapes;
+    return escapes;
 }
 
 size_t EscapedLength(std::string_view value)
 {
-    size_t length = 0;
-    char reference[8];
-    for (unsigned char c : value) {
-        const char* escaped = Escaped(c, reference);
-        length += escaped ? std::strlen(escaped) : 1;
-    }
+    const AttributeEscapes& escapes = Escapes();
+    size_t length = value.size();
+    for (unsigned char c : value)
+        length += escapes.text[c].empty() ? 0 : escapes.text[c].size() - 1;
     return length;
 }
 
+// Runs of plain bytes are appended whole: a value may be a whole vault.
 void AppendXmlAttribute(std::string& out, std::string_view value)
 {
-    char reference[8];
+    const AttributeEscapes& escapes = Escapes();
     size_t run = 0;
     for (size_t i = 0; i < value.size(); ++i) {
-        const char* escaped = Escaped(static_cast<unsigned char>(value[i]), reference);
-        if (!escaped)
+        const std::string& escaped = escapes.text[static_cast<unsigned char>(value[i])];
+        if (escaped.empty())
             continue;
         out.append(value.data() + run, i - run);
         out += escaped;
@@ -112,11 +115,26 @@ void AppendXmlAttribute(std::string& out, std::string_view value)
     out.append(value.data() + run, value.size() - run);
 }
 
-// One child element of an answer: its name and attributes in order. The
-// values are views: an answer is built while they live.
+std::string EscapedAttribute(std::string_view value)
+{
+    std::string escaped;
+    ReserveLarge(escaped, EscapedLength(value));
+    AppendXmlAttribute(escaped, value);
+    return escaped;
+}
+
+// One attribute of an answer's child element. The value is a view (an
+// answer is built while it lives), given as it is or already escaped.
+struct AnswerAttribute {
+    std::string name;
+    std::string_view value;
+    bool escaped = false;
+};
+
+// One child element of an answer: its name and attributes in order.
 struct Element {
     std::string name;
-    std::vector<std::pair<std::string, std::string_view>> attributes;
+    std::vector<AnswerAttribute> attributes;
 };
 
 // Built in one buffer of the exact size: an answer may carry a whole vault.
@@ -127,8 +145,9 @@ std::string Answer(const std::string& rc, const std::vector<Element>& children =
     size_t size = std::strlen(kDeclaration) + open.size() + EscapedLength(rc) + 2 + close.size();
     for (const Element& child : children) {
         size += child.name.size() + 3;
-        for (const auto& attribute : child.attributes)
-            size += attribute.first.size() + EscapedLength(attribute.second) + 4;
+        for (const AnswerAttribute& attribute : child.attributes)
+            size += attribute.name.size() + 4 +
+                    (attribute.escaped ? attribute.value.size() : EscapedLength(attribute.value));
     }
     std::string xml;
     ReserveLarge(xml, size);
@@ -139,11 +158,14 @@ std::string Answer(const std::string& rc, const std::vector<Element>& children =
     for (const Element& child : children) {
         xml += '<';
         xml += child.name;
-        for (const auto& attribute : child.attributes) {
+        for (const AnswerAttribute& attribute : child.attributes) {
             xml += ' ';
-            xml += attribute.first;
+            xml += attribute.name;
             xml += "=\"";
-            AppendXmlAttribute(xml, attribute.second);
+            if (attribute.escaped)
+                xml += attribute.value;
+            else
+                AppendXmlAttribute(xml, attribute.value);
             xml += '"';
         }
         xml += "/>";
@@ -446,10 +468,13 @@ std::string TestService::Impl::GetData(const RecordedRequest& request)
     if (account->factor == "ozmira" && !Contains(account->ozmiraOtps, request.Field("ozmiraotp")))
         return Answer("SERVER_ozmirareqd", {{"ozmira", {{"server_sessionid", session}}}});
 
-    Element data{"data", {{"xml", account->vaultXml}}};
+    // The vault is escaped once: it is the bulk of every answer.
+    if (account->escapedVaultXml.empty())
+        account->escapedVaultXml = EscapedAttribute(account->vaultXml);
+    Element data{"data", {{"xml", account->escapedVaultXml, true}}};
     for (const auto& attribute : account->dataAttributes)
-        data.attributes.push_back(attribute);
-    data.attributes.emplace_back("server_sessionid", session);
+        data.attributes.push_back({attribute.first, attribute.second});
+    data.attributes.push_back({"server_sessionid", session});
     return Answer("OK", {data});
 }
 
