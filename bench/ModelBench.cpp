@@ -25,6 +25,7 @@
 #include "ui/export/CsvWriter.h"
 #include "vault/DataFile.h"
 #include "vault/VaultParser.h"
+#include "vault/XmlParseMemory.h"
 #include "vault/XmlVaultReader.h"
 
 #include <pugixml.hpp>
@@ -215,16 +216,24 @@ int Child(const std::string& path)
     std::string decoded;
     std::printf("base64_ms=%.2f\n",
                 MedianOf(WARM_RUNS, [&] { decoded = Base64Decode(content.data(), content.size()); }));
+    // The decoded bytes decrypted as the data file's own are (one copy, then
+    // the cipher in place).
     std::printf("outer_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    std::string plain = DecryptDataFileContent(content, EMAIL, keyhex);
+                    std::string plain = Decrypt(keyhex, decoded.data(), decoded.size(), false, false);
                 }));
-    std::vector<char> buffer;
-    pugi::xml_document parsed;
+    // The parse alone, in the memory the reader gives it.
+    std::vector<std::vector<char>> buffers(WARM_RUNS, std::vector<char>(document.begin(), document.end()));
+    next = 0;
     std::printf("xmlparse_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    buffer.assign(document.begin(), document.end());
+                    XmlParseMemory memory;
+                    pugi::xml_document parsed;
+                    std::vector<char>& buffer = buffers[next++];
                     parsed.load_buffer_inplace(buffer.data(), buffer.size(), VAULT_XML_PARSE_OPTIONS,
                                                pugi::encoding_utf8);
                 }));
+    pugi::xml_document parsed;
+    std::vector<char> buffer(document.begin(), document.end());
+    parsed.load_buffer_inplace(buffer.data(), buffer.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
     std::vector<std::string> encrypted;
     CollectEncrypted(parsed.document_element(), encrypted);
     std::sort(encrypted.begin(), encrypted.end());
@@ -320,7 +329,7 @@ void PrintModel(const char* self, const std::string& path)
     std::printf("  stages: read %.1f ms, base64 %.1f ms, outer decryption %.1f ms, XML parse %.1f ms, attribute "
                 "decryption %.1f ms on one thread (%.0f values, %.0f distinct), model and decryption on two "
                 "threads %.1f ms (ParseXml less the XML parse), CSV %.1f ms\n\n",
-                r.Get("read_ms"), r.Get("base64_ms"), r.Get("outer_ms") - r.Get("base64_ms"), r.Get("xmlparse_ms"),
+                r.Get("read_ms"), r.Get("base64_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"),
                 r.Get("decrypt_ms"), r.Get("values"), r.Get("distinct"), model, r.Get("csv_ms"));
 }
 

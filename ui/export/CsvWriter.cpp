@@ -7,6 +7,15 @@ const char* const CsvWriter::Header = "url,username,password,extra,name,grouping
 
 namespace {
 
+bool NeedsQuotes(std::string_view utf8)
+{
+    for (char c : utf8) {
+        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+            return true;
+    }
+    return false;
+}
+
 void AppendValue(std::string& csv, std::string_view value)
 {
     CsvWriter::AppendQuoted(csv, value);
@@ -63,15 +72,18 @@ void CsvWriter::AppendQuoted(std::string& csv, std::string_view utf8)
 {
     // These bytes never occur inside a multi-byte UTF-8 sequence, so the
     // test on bytes is a test on characters.
-    if (utf8.find_first_of(",\r\n\"") == std::string_view::npos) {
+    if (!NeedsQuotes(utf8)) {
         csv += utf8;
         return;
     }
+    // Quoted, with each quote doubled; the text between quotes goes in whole.
     csv += '"';
-    for (char c : utf8) {
-        if (c == '"')
-            csv += '"';
-        csv += c;
+    size_t run = 0;
+    for (size_t quote = utf8.find('"'); quote != std::string_view::npos; quote = utf8.find('"', quote + 1)) {
+        csv.append(utf8.data() + run, quote + 1 - run);
+        csv += '"';
+        run = quote + 1;
     }
+    csv.append(utf8.data() + run, utf8.size() - run);
     csv += '"';
 }
