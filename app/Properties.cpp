@@ -33,12 +33,14 @@ void Properties::SetString(const wxString& key, const wxString& value)
 {
     wxMutexLocker guard(m_lock);
     m_strings[key] = value;
+    Changed();
 }
 
 void Properties::SetString(const wxString& key, wxString&& value)
 {
     wxMutexLocker guard(m_lock);
     m_strings[key].swap(value);
+    Changed();
 }
 
 bool Properties::HasString(const wxString& key) const
@@ -51,6 +53,7 @@ void Properties::SetBytes(const wxString& key, std::string value)
 {
     wxMutexLocker guard(m_lock);
     m_bytes[key].swap(value);
+    Changed();
 }
 
 std::string Properties::GetBytes(const wxString& key) const
@@ -76,6 +79,7 @@ void Properties::SetLong(const wxString& key, int32_t value)
 {
     wxMutexLocker guard(m_lock);
     m_longs[key] = value;
+    Changed();
 }
 
 bool Properties::HasLong(const wxString& key) const

@@ -3,6 +3,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,12 +28,20 @@ public:
     void SetBytes(const wxString& key, std::string value);
     std::string GetBytes(const wxString& key) const;
 
+    // A number that changes whenever any value is set: a reader that must
+    // see a value as it stands at each step (the vault key, read per item
+    // while a vault is parsed) reads it again only when this moved.
+    uint64_t Version() const { return m_version.load(std::memory_order_acquire); }
+
     int32_t GetLong(const wxString& key) const;
     void SetLong(const wxString& key, int32_t value);
     bool HasLong(const wxString& key) const;
 
 private:
+    void Changed() { m_version.fetch_add(1, std::memory_order_acq_rel); }
+
     mutable wxMutex m_lock;
+    std::atomic<uint64_t> m_version{0};
     std::map<wxString, wxString> m_strings;
     std::map<wxString, int32_t> m_longs;
     std::map<wxString, std::string> m_bytes;

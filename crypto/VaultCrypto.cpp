@@ -469,18 +469,31 @@ wxString DecryptAttribute(const char* value, size_t length, const std::string& k
     return text;
 }
 
-size_t DecryptAttributeInto(const char* value, size_t length, const std::string& keyhex, char* out) {
-    if (value == nullptr || length == 0)
+namespace {
+
+// Decrypt into out through the thread's scratch buffer, which is wiped after.
+size_t DecryptCopyInto(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc, char* out) {
+    if (data == nullptr || n == 0)
         return 0;
     WipedBuffer fallback;
-    WipedBuffer& buffer = length <= kScratchLimit ? t_plainScratch : fallback;
+    WipedBuffer& buffer = n <= kScratchLimit ? t_plainScratch : fallback;
     unsigned char* plain = nullptr;
-    const size_t n = DecryptInto(keyhex, value, length, true, false, buffer, plain);
-    if (n == 0)
+    const size_t length = DecryptInto(keyhex, data, n, base64, cbc, buffer, plain);
+    if (length == 0)
         return 0;
-    std::memcpy(out, plain, n);
-    SecureWipe(plain, n);
-    return n;
+    std::memcpy(out, plain, length);
+    SecureWipe(plain, length);
+    return length;
+}
+
+}  // namespace
+
+size_t DecryptAttributeInto(const char* value, size_t length, const std::string& keyhex, char* out) {
+    return DecryptCopyInto(keyhex, value, length, true, false, out);
+}
+
+size_t DecryptBytesInto(const std::string& keyhex, const char* data, size_t n, bool cbc, char* out) {
+    return DecryptCopyInto(keyhex, data, n, false, cbc, out);
 }
 
 size_t DecodeHexAttributeInto(const char* value, size_t length, char* out) {

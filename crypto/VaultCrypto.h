@@ -45,6 +45,9 @@ wxString DecodeHexAttribute(const std::string& value);
 // is reported and ends the decoding). Return the number of bytes written.
 size_t DecryptAttributeInto(const char* value, size_t length, const std::string& keyhex, char* out);
 size_t DecodeHexAttributeInto(const char* value, size_t length, char* out);
+// Decrypt with base64 false, into out (room for n bytes, not data itself):
+// the plaintext up to its first zero byte; returns its length.
+size_t DecryptBytesInto(const std::string& keyhex, const char* data, size_t n, bool cbc, char* out);
 
 // Wipes this thread's prepared key (the raw key and its round keys), kept
 // between calls so that a parse expands its key once. Called when a parse

@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -30,9 +32,10 @@ LargePageArena::~LargePageArena()
 }
 
 LargePageArena::LargePageArena(LargePageArena&& other) noexcept
-    : m_chunks(std::move(other.m_chunks)), m_next(other.m_next), m_left(other.m_left)
+    : m_chunks(std::move(other.m_chunks)), m_used(std::move(other.m_used)), m_next(other.m_next), m_left(other.m_left)
 {
     other.m_chunks.clear();
+    other.m_used.clear();
     other.m_next = nullptr;
     other.m_left = 0;
 }
@@ -42,6 +45,7 @@ LargePageArena& LargePageArena::operator=(LargePageArena&& other) noexcept
     if (this != &other) {
         Release();
         std::swap(m_chunks, other.m_chunks);
+        std::swap(m_used, other.m_used);
         std::swap(m_next, other.m_next);
         std::swap(m_left, other.m_left);
     }
@@ -50,10 +54,22 @@ LargePageArena& LargePageArena::operator=(LargePageArena&& other) noexcept
 
 void* LargePageArena::Allocate(size_t size)
 {
-    size = RoundUp(std::max<size_t>(size, 1), kAlignment);
+    // The free room always starts aligned: pieces of text are rounded up
+    // before anything else is handed out after them.
+    const size_t misalignment = reinterpret_cast<uintptr_t>(m_next) % kAlignment;
+    if (misalignment != 0) {
+        const size_t skip = std::min(kAlignment - misalignment, m_left);
+        m_next += skip;
+        m_left -= skip;
+    }
+    return AllocateBytes(RoundUp(std::max<size_t>(size, 1), kAlignment));
+}
+
+char* LargePageArena::AllocateBytes(size_t size)
+{
     if (size > m_left)
         AddChunk(size);
-    void* piece = m_next;
+    char* piece = m_next;
     m_next += size;
     m_left -= size;
     return piece;
@@ -64,10 +80,13 @@ void LargePageArena::AddChunk(size_t atLeast)
     const size_t grown = m_chunks.empty() ? kFirstChunk : std::min(m_chunks.back().size * 2, kLargestChunk);
     const size_t size = RoundUp(std::max(grown, atLeast), kLargePage);
     m_chunks.reserve(m_chunks.size() + 1);
+    m_used.reserve(m_chunks.size() + 1);
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED)
         throw std::bad_alloc();
     AdviseLargePages(data, size);
+    if (!m_chunks.empty())
+        m_used.push_back(m_chunks.back().size - m_left);
     m_chunks.push_back({static_cast<char*>(data), size});
     m_next = static_cast<char*>(data);
     m_left = size;
@@ -88,11 +107,23 @@ size_t LargePageArena::Capacity() const
     return bytes;
 }
 
+size_t LargePageArena::Used(size_t chunk) const
+{
+    return chunk < m_used.size() ? m_used[chunk] : m_chunks[chunk].size - m_left;
+}
+
+void LargePageArena::Wipe()
+{
+    for (size_t i = 0; i < m_chunks.size(); ++i)
+        explicit_bzero(m_chunks[i].data, Used(i));
+}
+
 void LargePageArena::Release()
 {
     for (const Chunk& chunk : m_chunks)
         munmap(chunk.data, chunk.size);
     m_chunks.clear();
+    m_used.clear();
     m_next = nullptr;
     m_left = 0;
 }

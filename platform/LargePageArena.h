@@ -20,9 +20,14 @@ public:
     // size bytes aligned for any type; throws std::bad_alloc when the system
     // has no memory left.
     void* Allocate(size_t size);
+    // size bytes without alignment, for text.
+    char* AllocateBytes(size_t size);
     bool Contains(const void* pointer) const;
     // Bytes mapped, spare room included.
     size_t Capacity() const;
+    // Overwrites with zeros every byte handed out so far (nothing else, so
+    // untouched pages stay untouched).
+    void Wipe();
     void Release();
 
 private:
@@ -31,8 +36,11 @@ private:
         size_t size;
     };
     void AddChunk(size_t atLeast);
+    size_t Used(size_t chunk) const;
 
     std::vector<Chunk> m_chunks;
+    // How far each chunk but the last was used when the next one was added.
+    std::vector<size_t> m_used;
     // Free room at the end of the last chunk.
     char* m_next = nullptr;
     size_t m_left = 0;

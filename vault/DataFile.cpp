@@ -4,6 +4,7 @@
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
 #include "platform/DataProtection.h"
+#include "platform/LargePages.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@ namespace {
 
 const char* const BINARY_MAGIC = "TSAV";
 const char* const EMAIL_TAG = "ENCU";
+const char* const BINARY_DOCUMENT_PREFIX = "TSB64";
 const size_t LENGTH_SIZE = 4;
 
 struct EnvelopeHeader {
@@ -155,7 +157,13 @@ std::string DecryptDataFileContent(const std::string& content, const std::string
     SecureWipe(text);
     if (!BinaryFileMatchesEmail(content, emailUtf8, keyhex))
         return std::string();
-    return "TSB64" + Base64Encode(content.data(), content.size());
+    // Built in one buffer: the file may be tens of megabytes.
+    std::string document;
+    ReserveLarge(document, std::strlen(BINARY_DOCUMENT_PREFIX) + Base64EncodedLength(content.size()));
+    document = BINARY_DOCUMENT_PREFIX;
+    document.resize(document.size() + Base64EncodedLength(content.size()));
+    Base64EncodeInto(&document[std::strlen(BINARY_DOCUMENT_PREFIX)], content.data(), content.size());
+    return document;
 }
 
 bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body)

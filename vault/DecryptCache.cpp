@@ -13,14 +13,13 @@ const std::string_view* DecryptCache::Find(const std::string& keyhex, const char
         Clear();
         m_keyhex = keyhex;
     }
-    m_probe.assign(ciphertext, length);
-    const auto it = m_plaintexts.find(m_probe);
+    const auto it = m_plaintexts.find(std::string_view(ciphertext, length));
     return it == m_plaintexts.end() ? nullptr : &it->second;
 }
 
 std::string_view DecryptCache::Insert(const char* ciphertext, size_t length, std::string_view plaintext)
 {
-    return m_plaintexts.emplace(std::string(ciphertext, length), plaintext).first->second;
+    return m_plaintexts.emplace(std::string_view(ciphertext, length), plaintext).first->second;
 }
 
 void DecryptCache::Clear()

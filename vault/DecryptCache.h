@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/ArenaAllocator.h"
+#include "platform/LargePageArena.h"
+
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,7 +14,9 @@
 // name, a username used on many sites) is decrypted once. The cache belongs
 // to a single parse and to a single key: asking with another key empties it
 // first, so a plaintext can never be served for a key that did not produce
-// it. The plaintexts are views into the vault's arena, which wipes them.
+// it. The plaintexts are views into the vault's arena, which wipes them; the
+// ciphertexts are views into the data being parsed, which must outlive the
+// cache.
 class DecryptCache {
 public:
     DecryptCache() = default;
@@ -27,7 +33,13 @@ public:
     void Clear();
 
 private:
+    using Entry = std::pair<const std::string_view, std::string_view>;
+
     std::string m_keyhex;
-    std::string m_probe;
-    std::unordered_map<std::string, std::string_view> m_plaintexts;
+    // Tens of thousands of small entries, dropped together.
+    LargePageArena m_memory;
+    std::unordered_map<std::string_view, std::string_view, std::hash<std::string_view>,
+                       std::equal_to<std::string_view>, ArenaAllocator<Entry>>
+        m_plaintexts{0, std::hash<std::string_view>(), std::equal_to<std::string_view>(),
+                     ArenaAllocator<Entry>(&m_memory)};
 };

@@ -8,18 +8,11 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
-
-// Small texts share blocks of this size; a larger text gets a block of its own.
-const size_t BLOCK_SIZE = 64 * 1024;
-
-}  // namespace
-
 TextArena& TextArena::operator=(TextArena&& other) noexcept
 {
     if (this != &other) {
         Clear();
-        m_blocks = std::move(other.m_blocks);
+        m_memory = std::move(other.m_memory);
         m_adopted = std::move(other.m_adopted);
     }
     return *this;
@@ -34,27 +27,8 @@ std::string_view TextArena::Store(std::string_view text)
 {
     if (text.empty())
         return std::string_view();
-    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < text.size()) {
-        if (text.size() > BLOCK_SIZE / 4) {
-            // A large text in a block of its own, kept before the current
-            // block so that block's spare room stays in use.
-            Block block;
-            block.data.reset(new char[text.size()]);
-            block.size = block.used = text.size();
-            std::memcpy(block.data.get(), text.data(), text.size());
-            const char* stored = block.data.get();
-            m_blocks.insert(m_blocks.empty() ? m_blocks.end() : m_blocks.end() - 1, std::move(block));
-            return std::string_view(stored, text.size());
-        }
-        Block block;
-        block.data.reset(new char[BLOCK_SIZE]);
-        block.size = BLOCK_SIZE;
-        m_blocks.push_back(std::move(block));
-    }
-    Block& block = m_blocks.back();
-    char* stored = block.data.get() + block.used;
+    char* stored = m_memory.AllocateBytes(text.size());
     std::memcpy(stored, text.data(), text.size());
-    block.used += text.size();
     return std::string_view(stored, text.size());
 }
 
@@ -66,9 +40,7 @@ std::string& TextArena::Adopt(std::string&& text)
 
 size_t TextArena::Capacity() const
 {
-    size_t bytes = 0;
-    for (const Block& block : m_blocks)
-        bytes += block.size;
+    size_t bytes = m_memory.Capacity();
     for (const auto& text : m_adopted)
         bytes += text->capacity();
     return bytes;
@@ -76,9 +48,8 @@ size_t TextArena::Capacity() const
 
 void TextArena::Clear()
 {
-    for (Block& block : m_blocks)
-        SecureWipe(block.data.get(), block.size);
-    m_blocks.clear();
+    m_memory.Wipe();
+    m_memory.Release();
     for (auto& text : m_adopted)
         SecureWipe(*text);
     m_adopted.clear();

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-// The bytes every name and value of a vault points into: large blocks that
-// are only ever appended to, so a view handed out stays valid for the arena's
-// life. Every block is wiped when the arena is cleared or destroyed, one wipe
-// for the whole vault instead of one per text.
+// The bytes every name and value of a vault points into: memory that is
+// only ever appended to, so a view handed out stays valid for the arena's
+// life. It is wiped when the arena is cleared or destroyed, one wipe for the
+// whole vault instead of one per text.
 class TextArena {
 public:
     TextArena() = default;
@@ -35,12 +35,7 @@ public:
     void Clear();
 
 private:
-    struct Block {
-        std::unique_ptr<char[]> data;
-        size_t size = 0;
-        size_t used = 0;
-    };
-    std::vector<Block> m_blocks;
+    LargePageArena m_memory;
     std::vector<std::unique_ptr<std::string>> m_adopted;
 };
 

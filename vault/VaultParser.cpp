@@ -25,13 +25,13 @@ bool StartsWith(const std::string& text, size_t from, const char* prefix)
     return text.size() - from >= n && text.compare(from, n, prefix) == 0;
 }
 
-bool ParseBinaryText(const char* text, size_t length, VaultData& out, const Properties& properties)
+// Decoded in place: the bytes never outrun the text they come from. The
+// caller wipes the document afterwards.
+bool ParseBinaryText(char* text, size_t length, VaultData& out, const Properties& properties)
 {
-    std::string data = Base64Decode(text, length);
-    const bool ok =
-        ParseBinaryAccounts(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, properties);
-    SecureWipe(data);
-    return ok;
+    auto* bytes = reinterpret_cast<unsigned char*>(text);
+    const size_t n = Base64Decode(bytes, text, length);
+    return ParseBinaryAccounts(bytes, n, out, properties);
 }
 
 ParseResult ParseDocument(std::string& document, VaultData& out, const Properties& properties)
@@ -43,7 +43,7 @@ ParseResult ParseDocument(std::string& document, VaultData& out, const Propertie
     if (StartsWith(document, start, BINARY_PREFIX)) {
         ParseResult result;
         const size_t from = start + BINARY_PREFIX_LENGTH;
-        result.ok = ParseBinaryText(document.data() + from, document.size() - from, out, properties);
+        result.ok = ParseBinaryText(&document[from], document.size() - from, out, properties);
         return result;
     }
     std::string keyhex = VaultKeyHex(properties);
