@@ -35,6 +35,10 @@ TEST(AttributeMapTest, BehavesLikeAnOrderedMap)
     for (int round = 0; round < 50; ++round) {
         VaultData vault;
         AttributeMap& map = vault.attributes;
+        // Half the maps start with a little room in the vault's tables and
+        // outgrow it.
+        if (round % 2 == 1)
+            map.reserve(2, &vault.tables);
         std::map<std::string, std::string> oracle;
         for (int step = 0; step < 40; ++step) {
             const std::string& name = names[random() % names.size()];
@@ -55,6 +59,19 @@ TEST(AttributeMapTest, BehavesLikeAnOrderedMap)
         ExpectSame(map, oracle);
         EXPECT_EQ(map.Get("absent"), "");
         EXPECT_FALSE(map.Has("absent"));
+
+        // A copy stands on its own; a move takes the entries along.
+        AttributeMap copy = map;
+        copy.Set("zzz", "only in the copy");
+        ExpectSame(map, oracle);
+        EXPECT_NE(copy, map);
+        copy.erase("zzz");
+        EXPECT_EQ(copy, map);
+        AttributeMap moved = std::move(copy);
+        ExpectSame(moved, oracle);
+        EXPECT_TRUE(copy.empty());
+        copy = map;
+        ExpectSame(copy, oracle);
     }
 }
 

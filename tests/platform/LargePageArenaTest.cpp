@@ -1,0 +1,111 @@
+#include "platform/ArenaAllocator.h"
+#include "platform/LargePageArena.h"
+#include "platform/LargePages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool Aligned(const void* pointer)
+{
+    return reinterpret_cast<uintptr_t>(pointer) % alignof(std::max_align_t) == 0;
+}
+
+// Pieces of every size, text and aligned ones mixed, never overlap, keep
+// what was written into them and are all found in the arena; pieces larger
+// than a whole chunk get a chunk of their own.
+TEST(LargePageArenaTest, PiecesStayDistinctAlignedAndOwned)
+{
+    LargePageArena arena;
+    struct Piece {
+        unsigned char* data;
+        size_t size;
+    };
+    std::vector<Piece> pieces;
+    const size_t sizes[] = {1, 3, 16, 17, 100, 4096, 5 * 1024 * 1024, 7, 64 * 1024, 1};
+    for (int round = 0; round < 200; ++round) {
+        const size_t size = sizes[round % (sizeof sizes / sizeof sizes[0])];
+        const bool text = round % 3 == 0;
+        void* piece = text ? static_cast<void*>(arena.AllocateBytes(size)) : arena.Allocate(size);
+        if (!text) {
+            EXPECT_TRUE(Aligned(piece)) << round;
+        }
+        std::memset(piece, round & 0xff, size);
+        pieces.push_back({static_cast<unsigned char*>(piece), size});
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
+        EXPECT_TRUE(arena.Contains(piece.data));
+        EXPECT_TRUE(arena.Contains(piece.data + piece.size - 1));
+        EXPECT_EQ(piece.data[0], i & 0xff);
+        EXPECT_EQ(piece.data[piece.size - 1], i & 0xff);
+    }
+    int local = 0;
+    EXPECT_FALSE(arena.Contains(&local));
+    EXPECT_GE(arena.Capacity(), 20u * 5 * 1024 * 1024);
+}
+
+TEST(LargePageArenaTest, WipeClearsWhatWasHandedOutAndMovesKeepPieces)
+{
+    LargePageArena arena;
+    char* first = arena.AllocateBytes(10);
+    std::memcpy(first, "secret one", 10);
+    char* big = arena.AllocateBytes(6 * 1024 * 1024);
+    std::memset(big, 'x', 6 * 1024 * 1024);
+
+    LargePageArena moved(std::move(arena));
+    EXPECT_EQ(arena.Capacity(), 0u);
+    EXPECT_FALSE(arena.Contains(first));
+    ASSERT_TRUE(moved.Contains(first));
+    EXPECT_EQ(std::string(first, 10), "secret one");
+
+    moved.Wipe();
+    EXPECT_EQ(std::string(first, 10), std::string(10, '\0'));
+    EXPECT_EQ(big[0], '\0');
+    EXPECT_EQ(big[6 * 1024 * 1024 - 1], '\0');
+    moved.Release();
+    EXPECT_EQ(moved.Capacity(), 0u);
+}
+
+// A container over the arena frees nothing itself; without an arena it is
+// an ordinary heap container.
+TEST(LargePageArenaTest, AllocatorServesContainersFromTheArenaOrTheHeap)
+{
+    LargePageArena arena;
+    std::vector<uint32_t, ArenaAllocator<uint32_t>> inArena{ArenaAllocator<uint32_t>(&arena)};
+    std::vector<uint32_t, ArenaAllocator<uint32_t>> onHeap;
+    for (uint32_t i = 0; i < 100000; ++i) {
+        inArena.push_back(i);
+        onHeap.push_back(i);
+    }
+    EXPECT_TRUE(arena.Contains(inArena.data()));
+    EXPECT_FALSE(arena.Contains(onHeap.data()));
+    EXPECT_TRUE(std::equal(inArena.begin(), inArena.end(), onHeap.begin(), onHeap.end()));
+
+    decltype(onHeap) taken;
+    taken = std::move(inArena);
+    EXPECT_TRUE(arena.Contains(taken.data()));
+    EXPECT_EQ(taken.size(), 100000u);
+}
+
+// The room asked for is there, the content kept, in large pages or not.
+TEST(LargePageArenaTest, ReserveLargeKeepsTheText)
+{
+    for (const size_t capacity : {size_t{10}, size_t{3 * 1024 * 1024}, size_t{17 * 1024 * 1024 + 5}}) {
+        std::string text = "kept";
+        ReserveLarge(text, capacity);
+        EXPECT_GE(text.capacity(), capacity);
+        EXPECT_EQ(text, "kept");
+        text.resize(capacity, 'y');
+        EXPECT_EQ(text.back(), 'y');
+    }
+}
+
+}  // namespace
