@@ -437,6 +437,9 @@ void Frame::SetHeaderImages(wxListCtrl* list, const int* directions, int count, 
 
 void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
 {
+    // The status bar draws each new text at once; frozen, it is drawn once
+    // with the lists.
+    statusBar->Freeze();
     statusBar->SetStatusText(wxString(), 0);
     statusBar->SetStatusText(wxString(), 1);
     m_vault = std::move(vault);
@@ -445,7 +448,7 @@ void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
     groupList->Freeze();
     RestoreHoverRow(groupList, m_groupHover);
     groupList->DeleteAllItems();
-    m_groupRows = m_vault ? GroupRows::Build(*m_vault) : std::vector<GroupRow>();
+    m_groupRows = m_vault ? GroupRows::Build(siteList->rows) : std::vector<GroupRow>();
     for (size_t i = 0; i < m_groupRows.size(); ++i) {
         const GroupRow& row = m_groupRows[i];
         const long item = groupList->InsertItem(static_cast<long>(i), ToWxString(row.name), ImageIndex(row.image));
@@ -464,6 +467,7 @@ void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
     statusBar->SetStatusText(wxString::Format(_("%d groups / %d items"), GroupRows::DistinctGroups(m_groupRows),
                                  m_vault ? static_cast<int>(m_vault->accounts.size()) : 0),
         1);
+    statusBar->Thaw();
     groupList->Thaw();
     ShowSitesOfGroups({"All"});
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct VaultData;
+class SiteRows;
 
 // One row of the group list.
 struct GroupRow {
@@ -26,8 +26,9 @@ public:
 
     // The vault's groups in name order (exact byte comparison), then the
     // built-in groups: Search Results, Never Autofill, Generated Passwords,
-    // Secure Notes, Favorites, All. order is each row's index.
-    static std::vector<GroupRow> Build(const VaultData& vault);
+    // Secure Notes, Favorites, All. order is each row's index. The counts
+    // take in every site of the vault, placeholders too.
+    static std::vector<GroupRow> Build(const SiteRows& sites);
     // The number of distinct group names among the vault's sites.
     static int DistinctGroups(const std::vector<GroupRow>& rows);
     // Built-in groups first, in reverse insertion order whatever the

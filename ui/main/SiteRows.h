@@ -10,9 +10,10 @@ struct Account;
 struct VaultData;
 
 // The rows of the site list: indices into the sites of one vault, with what
-// sorting and search need prepared once per vault. No site is copied; a row
-// costs four bytes, a site 24 more (its last touch and where its texts start
-// in the prepared search text).
+// grouping, sorting and search need prepared once per vault. No site is
+// copied; a row costs four bytes, a site about 40 more (its facts, group,
+// place in name order, last touch and where its texts start in the prepared
+// search text).
 class SiteRows {
 public:
     // The site list's columns, in order.
@@ -41,28 +42,48 @@ public:
     size_t Count() const { return m_rows.size(); }
     const Account& Site(size_t row) const;
     int32_t LastTouch(size_t row) const { return m_lastTouch[m_rows[row]]; }
+
+    // Of every site of the vault, listed or not (site is its index in the
+    // vault): its SiteFacts bits, and its "group" as an index into
+    // GroupNames(), which holds each distinct "group" once.
+    size_t SiteCount() const { return m_bits.size(); }
+    uint8_t Bits(size_t site) const { return m_bits[site]; }
+    uint32_t GroupOf(size_t site) const { return m_groupOf[site]; }
+    const std::vector<std::string_view>& GroupNames() const { return m_groupNames; }
+
     // Bytes held beyond the vault: all, and the prepared search texts alone.
     size_t MemoryUsed() const;
     size_t SearchTextBytes() const { return m_texts.capacity() + m_passwords.capacity(); }
 
 private:
-    bool InGroups(const Account& site, const std::vector<std::string>& names) const;
+    void Prepare();
+    void RankNames();
+    void SortByName(int direction);
     void PreparePasswords();
-    // Appends every listable site whose text in haystack (split at starts)
-    // holds needle.
-    void AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, size_t fieldsPerSite,
-        const std::string& needle, std::vector<bool>& hit) const;
+    std::string_view Text(size_t site, size_t field) const;
+    // Marks every site whose text in haystack (split at starts) holds needle.
+    static void AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, size_t fieldsPerSite,
+        const std::string& needle, std::vector<bool>& hit);
 
     // Prepared texts a site: group, name, url, notes, username.
     static constexpr size_t TextFields = 5;
+    static constexpr size_t NameField = 1;
 
     std::shared_ptr<const VaultData> m_vault;
     std::vector<uint32_t> m_rows;
     std::vector<int32_t> m_lastTouch;
+    std::vector<uint8_t> m_bits;
+    std::vector<uint32_t> m_groupOf;
+    std::vector<std::string_view> m_groupNames;
+    // Each site's place among the sites ordered by name, letter case aside;
+    // sites with the same name share it. Every refill sorts by name, which
+    // this turns into a sort of integers.
+    std::vector<uint32_t> m_nameRank;
     // The lower-cased group, name, url, notes and username of every site,
     // each text ended by a NUL byte, which no needle holds; field k of site i
-    // starts at m_textStarts[i * TextFields + k]. The sort compares them too. The passwords the same way, prepared the
-    // first time a search includes them.
+    // starts at m_textStarts[i * TextFields + k]. The sort compares them too.
+    // The passwords the same way, prepared the first time a search includes
+    // them.
     std::string m_texts;
     std::vector<uint32_t> m_textStarts;
     std::string m_passwords;

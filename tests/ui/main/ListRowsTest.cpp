@@ -39,6 +39,13 @@ private:
     std::shared_ptr<VaultData> m_vault = std::make_shared<VaultData>();
 };
 
+std::vector<GroupRow> BuildGroups(std::shared_ptr<const VaultData> vault)
+{
+    SiteRows sites;
+    sites.Reset(std::move(vault));
+    return GroupRows::Build(sites);
+}
+
 std::vector<std::string> Names(const SiteRows& rows)
 {
     std::vector<std::string> names;
@@ -116,7 +123,7 @@ TEST(GroupRowsTest, VaultGroupsThenBuiltInsWithCounts)
                      .Site({{"group", "Favorites"}, {"sn", "1"}, {"genpw", "1"}})
                      .Site({{"group", "Work"}, {"never_autofill", "1"}, {"fav", "1"}})
                      .Done();
-    const std::vector<GroupRow> rows = GroupRows::Build(*vault);
+    const std::vector<GroupRow> rows = BuildGroups(vault);
     std::vector<std::pair<std::string, int>> seen;
     for (const GroupRow& row : rows)
         seen.emplace_back(row.name, row.count);
@@ -147,7 +154,7 @@ TEST(GroupRowsTest, BuiltInsStayOnTopInTheirOrderInBothDirections)
         {GroupRows::Total, -1, {"Alpha", "beta", "gamma"}},
     };
     for (const Case& c : cases) {
-        std::vector<GroupRow> rows = GroupRows::Build(*vault);
+        std::vector<GroupRow> rows = BuildGroups(vault);
         std::stable_sort(rows.begin(), rows.end(), [&](const GroupRow& a, const GroupRow& b) {
             return GroupRows::Compare(a, b, c.column, c.direction) < 0;
         });
