@@ -87,7 +87,8 @@ bool Measure(Frame& frame, size_t sites, double populateTarget, double keyTarget
     const double perSite = static_cast<double>(rows.MemoryUsed() - rows.SearchTextBytes()) / sites;
     const double textPerSite = static_cast<double>(rows.SearchTextBytes()) / sites;
     std::printf("%zu sites (%zu listed)\n", sites, rows.Count());
-    std::printf("  PopulateLists        %8.2f ms   (target under %.0f ms)\n", Median(populate), populateTarget);
+    std::printf("  PopulateLists        %8.2f ms   (target under %.0f ms; the first, into fresh memory, %.2f ms)\n",
+        Median(populate), populateTarget, populate.front());
     std::printf("  search keystroke     %8.2f ms   (target under %.0f ms; worst %.2f ms)\n", Median(keys), keyTarget,
         *std::max_element(keys.begin(), keys.end()));
     std::printf("  empty needle         %8.2f ms   (target under %.0f ms)\n", Median(empty), keyTarget);

@@ -32,6 +32,7 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
+#include <wx/wupdlock.h>
 
 #include <algorithm>
 #include <string>
@@ -437,9 +438,9 @@ void Frame::SetHeaderImages(wxListCtrl* list, const int* directions, int count, 
 
 void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
 {
-    // The status bar draws each new text at once; frozen, it is drawn once
-    // with the lists.
-    statusBar->Freeze();
+    // The whole window is frozen: the status bar would otherwise draw the
+    // window at once for each new text, before the lists are filled.
+    const wxWindowUpdateLocker frozen(this);
     statusBar->SetStatusText(wxString(), 0);
     statusBar->SetStatusText(wxString(), 1);
     m_vault = std::move(vault);
@@ -467,7 +468,6 @@ void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
     statusBar->SetStatusText(wxString::Format(_("%d groups / %d items"), GroupRows::DistinctGroups(m_groupRows),
                                  m_vault ? static_cast<int>(m_vault->accounts.size()) : 0),
         1);
-    statusBar->Thaw();
     groupList->Thaw();
     ShowSitesOfGroups({"All"});
 }
