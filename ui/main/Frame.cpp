@@ -885,13 +885,29 @@ void Frame::RunSearch()
     groupList->SetItem(results, GroupRows::Total, wxString::Format(wxS("%zu"), siteList->rows.Count()));
 }
 
-wxMenuItem* Frame::HistoryEntry(const wxString& text) const
+// A menu label shows '&' as a mnemonic mark and takes what follows a tab
+// for an accelerator, so the label escapes the one and replaces the other;
+// the texts themselves are kept apart, exactly as typed.
+void Frame::InsertHistoryEntry(size_t position, const wxString& text)
 {
-    for (wxMenuItem* item : searchHistory->GetMenuItems()) {
-        if (item->GetItemLabelText() == text)
-            return item;
-    }
-    return nullptr;
+    wxString label = text;
+    label.Replace(wxS("&"), wxS("&&"));
+    label.Replace(wxS("\t"), wxS(" "));
+    searchHistory->Insert(position, wxID_ANY, label, wxString::Format(_("Case insensitive search for %s"), text));
+    m_searchTexts.insert(m_searchTexts.begin() + static_cast<std::ptrdiff_t>(position), text);
+}
+
+void Frame::RemoveHistoryEntry(size_t position)
+{
+    searchHistory->Destroy(searchHistory->FindItemByPosition(position));
+    m_searchTexts.erase(m_searchTexts.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+void Frame::RemoveHistoryText(const wxString& text)
+{
+    const auto same = std::find(m_searchTexts.begin(), m_searchTexts.end(), text);
+    if (same != m_searchTexts.end())
+        RemoveHistoryEntry(static_cast<size_t>(same - m_searchTexts.begin()));
 }
 
 void Frame::OnSearchEnter(wxCommandEvent& event)
@@ -900,11 +916,10 @@ void Frame::OnSearchEnter(wxCommandEvent& event)
     const wxString text = searchCtrl->GetValue();
     if (text.empty())
         return;
-    if (wxMenuItem* same = HistoryEntry(text))
-        searchHistory->Destroy(same);
-    if (searchHistory->GetMenuItemCount() >= HistoryLimit)
-        searchHistory->Destroy(searchHistory->FindItemByPosition(HistoryLimit - 1));
-    searchHistory->Insert(0, wxID_ANY, text, wxString::Format(_("Case insensitive search for %s"), text));
+    RemoveHistoryText(text);
+    if (m_searchTexts.size() >= HistoryLimit)
+        RemoveHistoryEntry(HistoryLimit - 1);
+    InsertHistoryEntry(0, text);
     RewriteSearchHistory();
     RunSearch();
 }
@@ -915,21 +930,23 @@ void Frame::OnSearchCancel(wxCommandEvent& event)
     const wxString text = searchCtrl->GetValue();
     if (text.empty())
         return;
-    if (wxMenuItem* same = HistoryEntry(text))
-        searchHistory->Destroy(same);
+    RemoveHistoryText(text);
     RewriteSearchHistory();
     searchCtrl->SetValue(wxString());
 }
 
 void Frame::OnSearchHistoryChosen(wxCommandEvent& event)
 {
-    wxMenuItem* item = searchHistory->FindItem(event.GetId());
-    if (!item) {
-        event.Skip();
-        return;
+    size_t position = 0;
+    for (const wxMenuItem* item : searchHistory->GetMenuItems()) {
+        if (item->GetId() == event.GetId() && position < m_searchTexts.size()) {
+            searchCtrl->SetValue(m_searchTexts[position]);
+            RunSearch();
+            return;
+        }
+        ++position;
     }
-    searchCtrl->SetValue(item->GetItemLabelText());
-    RunSearch();
+    event.Skip();
 }
 
 void Frame::LoadSearchHistory()
@@ -938,9 +955,9 @@ void Frame::LoadSearchHistory()
     if (!app.settings)
         return;
     for (const wxString& text : app.settings->GetSettingList(SearchHistoryKey)) {
-        if (searchHistory->GetMenuItemCount() >= HistoryLimit)
+        if (m_searchTexts.size() >= HistoryLimit)
             break;
-        searchHistory->Append(wxID_ANY, text, wxString::Format(_("Case insensitive search for %s"), text));
+        InsertHistoryEntry(m_searchTexts.size(), text);
     }
 }
 
@@ -948,7 +965,7 @@ void Frame::RewriteSearchHistory()
 {
     SettingsStore& settings = *TheApp().settings;
     settings.RemoveSetting(SearchHistoryKey, SettingsStore::AllValues);
-    for (const wxMenuItem* item : searchHistory->GetMenuItems())
-        settings.AddSetting(item->GetItemLabelText(), SearchHistoryKey);
+    for (const wxString& text : m_searchTexts)
+        settings.AddSetting(text, SearchHistoryKey);
     settings.SaveSettings();
 }

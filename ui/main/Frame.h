@@ -71,6 +71,8 @@ public:
     wxSearchCtrl* searchCtrl = nullptr;
     // The search history, most recent first, shown as the search box's menu.
     wxMenu* searchHistory = nullptr;
+    // The history's texts as typed, in the menu's order.
+    const std::vector<wxString>& SearchTexts() const { return m_searchTexts; }
 
 protected:
     void OnClose(wxCloseEvent& event) override;
@@ -147,7 +149,9 @@ private:
     void RunSearch();
     void LoadSearchHistory();
     void RewriteSearchHistory();
-    wxMenuItem* HistoryEntry(const wxString& text) const;
+    void InsertHistoryEntry(size_t position, const wxString& text);
+    void RemoveHistoryEntry(size_t position);
+    void RemoveHistoryText(const wxString& text);
 
     void CreateSearchBox();
     void RemoveUnusedCommands();
@@ -159,6 +163,7 @@ private:
     PaneLayouts m_paneLayouts;
 
     std::vector<GroupRow> m_groupRows;
+    std::vector<wxString> m_searchTexts;
     // (name, value) of the detail rows.
     std::vector<std::pair<wxString, wxString>> m_detailRows;
     // Sort direction of each column: +1 ascending, -1 descending.

@@ -163,6 +163,30 @@ protected:
         return labels;
     }
 
+    // What choosing the history menu's entry at position sends.
+    void ChooseHistoryEntry(size_t position)
+    {
+        wxCommandEvent chosen(wxEVT_MENU, frame().searchHistory->FindItemByPosition(position)->GetId());
+        chosen.SetEventObject(frame().searchHistory);
+        frame().searchCtrl->GetEventHandler()->ProcessEvent(chosen);
+    }
+
+    // Sends a pointer event to the list's rows at the middle of row (or,
+    // for -1, where the pointer leaves).
+    void Point(wxListCtrl& list, wxEventType type, long row)
+    {
+        wxWindow* rows = list.GetTargetWindow();
+        wxRect rect;
+        if (row >= 0) {
+            ASSERT_TRUE(list.GetItemRect(row, rect));
+        }
+        wxMouseEvent event(type);
+        event.SetEventObject(rows);
+        event.SetPosition(row >= 0 ? rect.GetPosition() - rows->GetPosition() + wxPoint(4, rect.height / 2)
+                                   : wxPoint(-1, -1));
+        rows->GetEventHandler()->ProcessEvent(event);
+    }
+
     static wxString ClipboardText()
     {
         wxClipboardLocker locker;
@@ -363,6 +387,61 @@ TEST_F(ListsTest, SearchHistoryOrderLimitCancelAndRestart)
     StopApp();
     ASSERT_TRUE(StartApp());
     EXPECT_EQ(History(), expected);
+}
+
+TEST_F(ListsTest, AHistoryEntryChosenSearchesItsTextAsTyped)
+{
+    for (const wxString typed : {wxS("R&D mail"), wxS("bank")}) {
+        Type(typed);
+        SendSearch(wxEVT_SEARCH);
+    }
+    const std::vector<wxString> typed = {wxS("bank"), wxS("R&D mail")};
+    EXPECT_EQ(frame().SearchTexts(), typed);
+    EXPECT_EQ(History(), typed);
+
+    Select(Groups(), {GroupRow(wxS("Money"))});
+    ChooseHistoryEntry(0);
+    EXPECT_EQ(frame().searchCtrl->GetValue(), wxS("bank"));
+    EXPECT_EQ(SiteNames(), (std::vector<wxString>{wxS("Bank")}));
+    EXPECT_EQ(Groups().GetSelectedItemCount(), 1);
+    EXPECT_EQ(Groups().GetItemState(GroupRow(wxS("Search Results")), wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+    ChooseHistoryEntry(1);
+    EXPECT_EQ(frame().searchCtrl->GetValue(), wxS("R&D mail"));
+    EXPECT_TRUE(SiteNames().empty());
+    EXPECT_EQ(frame().SearchTexts(), typed);
+
+    StopApp();
+    ASSERT_TRUE(StartApp());
+    EXPECT_EQ(frame().SearchTexts(), typed);
+    ChooseHistoryEntry(1);
+    EXPECT_EQ(frame().searchCtrl->GetValue(), wxS("R&D mail"));
+}
+
+TEST_F(ListsTest, APointerOverARowHighlightsItUntilItLeaves)
+{
+    Select(Sites(), {SiteRow(wxS("Bank"))});
+    frame().Raise();
+    RunFor(std::chrono::milliseconds(100));
+    struct Case {
+        wxListCtrl* list;
+        wxColour hover;
+        wxColour odd;
+    };
+    const Case cases[] = {
+        {&Sites(), wxColour(0xce, 0xce, 0xf7), wxColour(0xf2, 0xf2, 0xf2)},
+        {&Groups(), wxColour(0xdc, 0xff, 0xd6), wxColour(0xf2, 0xff, 0xf0)},
+        {frame().detailList, wxColour(0xf7, 0xde, 0xde), wxColour(0xfc, 0xf2, 0xf2)},
+    };
+    for (const Case& c : cases) {
+        wxListCtrl& list = *c.list;
+        Point(list, wxEVT_MOTION, 1);
+        EXPECT_EQ(list.GetItemBackgroundColour(1), c.hover) << list.GetName();
+        Point(list, wxEVT_MOTION, 0);
+        EXPECT_EQ(list.GetItemBackgroundColour(0), c.hover) << list.GetName();
+        EXPECT_EQ(list.GetItemBackgroundColour(1), c.odd) << list.GetName();
+        Point(list, wxEVT_LEAVE_WINDOW, -1);
+        EXPECT_EQ(list.GetItemBackgroundColour(0), *wxWHITE) << list.GetName();
+    }
 }
 
 TEST_F(ListsTest, CopyPasswordsNoticesAndTheSecretHint)
