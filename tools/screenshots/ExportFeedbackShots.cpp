@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "crypto/VaultCrypto.h"
+#include "tools/screenshots/BoxShooter.h"
 #include "ui/export/Frameexport.h"
 #include "ui/feedback/Framefeedback.h"
 #include "ui/main/Frame.h"
@@ -11,13 +12,10 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
 
@@ -39,54 +37,6 @@ void Command(App& app, const wxString& menu, const wxString& item)
 {
     app.frame->ProcessCommand(app.frame->GetMenuBar()->FindMenuItem(menu, item));
 }
-
-// A native GTK message box runs its own loop, which wxDialog::EndModal does
-// not end; it is answered the way its own OK button answers it.
-void PressOk(wxDialog* dialog)
-{
-    using Response = void (*)(void*, int);
-    const auto respond = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-    constexpr int GtkResponseOk = -5;
-    if (respond && dialog->GetHandle())
-        respond(dialog->GetHandle(), GtkResponseOk);
-    else
-        dialog->EndModal(wxID_OK);
-}
-
-// Photographs the next modal box once it is drawn and answers it with OK.
-// Boxes shown while no name is waiting are left alone.
-class BoxShooter : public wxModalDialogHook {
-public:
-    explicit BoxShooter(Shoot shoot) : m_shoot(std::move(shoot))
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            m_shoot(wxDisplay(static_cast<unsigned int>(0)).GetGeometry(), m_name);
-            m_name.clear();
-            PressOk(m_dialog);
-        });
-        Register();
-    }
-    ~BoxShooter() override { Unregister(); }
-
-    void Expect(const wxString& name) { m_name = name; }
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (!m_name.empty()) {
-            m_dialog = dialog;
-            m_timer.StartOnce(800);
-        }
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    Shoot m_shoot;
-    wxString m_name;
-    wxDialog* m_dialog = nullptr;
-    wxTimer m_timer;
-};
 
 // What an open vault leaves for the export window: the account's email, its
 // key and the encrypted copy, here of a YubiKey-protected account so that the

@@ -3,6 +3,7 @@
 // only argument. Run it on an X display (scripts/screenshots.sh uses Xvfb).
 
 #include "app/App.h"
+#include "tools/screenshots/BoxShooter.h"
 #include "tools/screenshots/ExportFeedbackShots.h"
 #include "tools/screenshots/OpenWindowShots.h"
 #include "tools/generator/VaultGenerator.h"
@@ -61,12 +62,24 @@ public:
                 frame->EnableDataCommands(true);
             },
             [this] { Shoot(frame->GetScreenRect(), wxS("main-data-commands-enabled")); },
-            [this] { ShowGeneratedVault(); },
+            [this] { ShowVault(DemoVault()); },
             [this] { Shoot(frame->GetScreenRect(), wxS("main-vault-all")); },
             [this] { frame->searchCtrl->SetValue(wxS("mail")); },
             [this] { Shoot(frame->GetScreenRect(), wxS("main-search")); },
             [this] {
                 frame->searchCtrl->SetValue(wxString());
+                SelectRows({0, 1, 2});
+                m_boxes.Expect(wxS("main-copied-notice"));
+                Command(wxS("Edit"), wxS("Copy Url"));
+            },
+            // The notice runs its own loop; these steps give it time to be shot.
+            [] {},
+            [] {},
+            [] {},
+            [this] {
+                // The demo vault's protected sites have no notes.
+                ShowVault(VaultGenerator("demo@fobbet.example", "correct horse battery staple", 25,
+                    VaultStyle::Realistic));
                 SelectProtectedSite();
             },
             [this] { Shoot(frame->GetScreenRect(), wxS("main-note-hidden")); },
@@ -76,7 +89,10 @@ public:
                 SelectProtectedSite();
             },
             [this] { Shoot(frame->GetScreenRect(), wxS("main-note-and-passwords-shown")); },
-            [this] { frame->toolbar->ToggleTool(Frame::ID_TOOL_SHOW_PASSWORDS, false); },
+            [this] {
+                frame->toolbar->ToggleTool(Frame::ID_TOOL_SHOW_PASSWORDS, false);
+                frame->siteList->Refresh();
+            },
             [this] {
                 ShowProgressWindow();
             },
@@ -101,10 +117,15 @@ private:
             m_steps[m_next++]();
     }
 
-    // A realistic generated vault of 300 sites, as an open would hand it over.
-    void ShowGeneratedVault()
+    // The demo vault of scripts/run.sh.
+    static VaultGenerator DemoVault()
     {
-        const VaultGenerator generator("demo@example.com", "demo password", 300, VaultStyle::Realistic);
+        return VaultGenerator("demo@fobbet.example", "correct horse battery staple", 25);
+    }
+
+    // The generated vault as an open would hand it over.
+    void ShowVault(const VaultGenerator& generator)
+    {
         properties.SetString(wxS("keyhextemp"), wxString::FromUTF8(generator.KeyHex().c_str()));
         auto vault = std::make_shared<VaultData>();
         std::string document = generator.Xml();
@@ -114,21 +135,28 @@ private:
 
     void SelectProtectedSite()
     {
-        SiteListCtrl& sites = *frame->siteList;
-        for (size_t row = 0; row < sites.rows.Count(); ++row) {
-            const Account& site = sites.rows.Site(row);
-            if (!SiteFacts::Protected(site) || site.attributes.Get("extra").empty())
-                continue;
-            const long item = static_cast<long>(row);
-            sites.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
-            sites.SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-            sites.EnsureVisible(item);
-            wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, sites.GetId());
-            selected.SetEventObject(&sites);
-            selected.m_itemIndex = item;
-            sites.GetEventHandler()->ProcessEvent(selected);
-            return;
+        const SiteRows& rows = frame->siteList->rows;
+        for (size_t row = 0; row < rows.Count(); ++row) {
+            const Account& site = rows.Site(row);
+            if (SiteFacts::Protected(site) && !site.attributes.Get("extra").empty()) {
+                SelectRows({static_cast<long>(row)});
+                return;
+            }
         }
+    }
+
+    // Selects the site rows as the user would, the last one clicked.
+    void SelectRows(const std::vector<long>& items)
+    {
+        SiteListCtrl& sites = *frame->siteList;
+        sites.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        for (const long item : items)
+            sites.SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        sites.EnsureVisible(items.back());
+        wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, sites.GetId());
+        selected.SetEventObject(&sites);
+        selected.m_itemIndex = items.back();
+        sites.GetEventHandler()->ProcessEvent(selected);
     }
 
     void Command(const wxString& menu, const wxString& item)
@@ -168,6 +196,7 @@ private:
         Command(wxS("Help"), wxS("About"));
     }
 
+    BoxShooter m_boxes{&ScreenshotApp::Shoot};
     std::vector<std::function<void()>> m_steps;
     size_t m_next = 0;
     wxTimer m_timer;
