@@ -875,9 +875,12 @@ void Frame::RunSearch()
         else
             groupList->SetItemState(item, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     }
+    // The row is made current too: a click on another row deselects the
+    // others only when the current row is among them.
     if (!resultsSelected) {
         m_suppressSelection = true;
-        groupList->SetItemState(results, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        groupList->SetItemState(results, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         m_suppressSelection = false;
     }
     siteList->rows.Search(Utf8(searchCtrl->GetValue()), PasswordsShown());

@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include <atomic>
 #include <cstdio>
@@ -387,6 +388,26 @@ TEST_F(ListsTest, SearchHistoryOrderLimitCancelAndRestart)
     StopApp();
     ASSERT_TRUE(StartApp());
     EXPECT_EQ(History(), expected);
+}
+
+// The toolkit's list keeps the rows selected when the user clicks another
+// row, unless the row it thinks current is among them: a search must leave
+// "Search Results" current as well as selected.
+TEST_F(ListsTest, AClickOnAGroupAfterASearchListsThatGroup)
+{
+    frame().Raise();
+    RunFor(std::chrono::milliseconds(100));
+    Type(wxS("a"));
+    ASSERT_GT(SiteNames().size(), 1u);
+    wxRect rect;
+    ASSERT_TRUE(Groups().GetItemRect(GroupRow(wxS("ПОДПИСКИ")), rect));
+    wxWindow* rows = Groups().GetTargetWindow();
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(rows->ClientToScreen(rect.GetPosition() - rows->GetPosition() + wxPoint(10, rect.height / 2)));
+    pointer.MouseClick();
+    RunUntil([this] { return SiteNames().size() == 1; }, std::chrono::seconds(2));
+    EXPECT_EQ(SiteNames(), (std::vector<wxString>{wxS("Ñandú Club")}));
+    EXPECT_EQ(Groups().GetSelectedItemCount(), 1);
 }
 
 TEST_F(ListsTest, AHistoryEntryChosenSearchesItsTextAsTyped)
