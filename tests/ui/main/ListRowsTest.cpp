@@ -63,6 +63,8 @@ TEST(TextFoldTest, LowerCasesEveryScriptWhateverTheLocale)
         {"ΣΟΦΊΑ", "σοφία"},
         {"日本", "日本"},
         {"bad \xff byte", "bad \xff byte"},
+        {"@AZ[`az{ ABCDEFGHIJKLMNOPQRSTUVWXYZ ÑANDÚ 0123456789", "@az[`az{ abcdefghijklmnopqrstuvwxyz ñandú 0123456789"},
+        {"ȺȺ grows", "ⱥⱥ grows"},
         {"", ""},
     };
     for (const auto& [text, lower] : cases)
@@ -249,6 +251,33 @@ TEST(SiteRowsTest, SortsByEachColumnInBothDirections)
         {SiteRows::Url, 1, {"Alpha", "Ñu", "beta"}},
         {SiteRows::Modified, 1, {"Alpha", "Ñu", "beta"}},
         {SiteRows::Modified, -1, {"beta", "Alpha", "Ñu"}},
+    };
+    for (const Case& c : cases) {
+        rows.Sort(c.column, c.direction);
+        EXPECT_EQ(Names(rows), c.names) << c.column << " " << c.direction;
+    }
+}
+
+TEST(SiteRowsTest, NameSortIsStableAndComparesWholeNames)
+{
+    SiteRows rows;
+    rows.Reset(VaultBuilder()
+                   .Site({{"name", "Account number 2"}, {"url", "https://b"}})
+                   .Site({{"name", "BANK"}, {"url", "https://c"}})
+                   .Site({{"name", "Account number 10"}, {"url", "https://a"}})
+                   .Site({{"name", "bank"}, {"url", "https://a"}})
+                   .Done());
+    rows.ShowGroups({"All"});
+    struct Case {
+        SiteRows::Column column;
+        int direction;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {SiteRows::Name, 1, {"Account number 10", "Account number 2", "BANK", "bank"}},
+        {SiteRows::Name, -1, {"BANK", "bank", "Account number 2", "Account number 10"}},
+        {SiteRows::Url, 1, {"bank", "Account number 10", "Account number 2", "BANK"}},
+        {SiteRows::Name, 1, {"Account number 10", "Account number 2", "bank", "BANK"}},
     };
     for (const Case& c : cases) {
         rows.Sort(c.column, c.direction);
