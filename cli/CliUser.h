@@ -27,6 +27,7 @@ public:
     void ShowFieldError(OpenField field, const wxString& text) override;
     void RememberCredentials() override {}
     void PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields) override;
+    bool KeepsEncryptedCopy() const override { return m_keepEncryptedCopy; }
 
     ExitCode Outcome() const;
     // Empty on success.

@@ -340,34 +340,42 @@ wxString DerivePasswordHash(const wxString& email, const wxString& password) {
 
 namespace {
 
+// A whole data file in ECB, decoded (when base64) from data into buffer,
+// which may be data itself, and decrypted there. Returns the length of the
+// plaintext before its first zero byte; the rest of the buffer is wiped.
+size_t DecryptWholeEcbInto(CRijndael& cipher, const char* data, size_t n, bool base64, unsigned char* buffer,
+                           size_t bufferSize) {
+    size_t length = n;
+    if (base64)
+        length = Base64Decode(buffer, data, n);
+    else if (reinterpret_cast<const char*>(buffer) != data)
+        std::memcpy(buffer, data, n);
+    try {
+        DecryptEcb(cipher, buffer, buffer, length);
+    } catch (const encryptionerror&) {
+        ReportError(false, wxS("oRijndael.Decrypt() crashed"));
+        SecureWipe(buffer, bufferSize);
+        return 0;
+    }
+    if (length > 0) {
+        const unsigned padding = buffer[length - 1];
+        if (padding >= 1 && padding <= 16 && padding <= length)
+            length -= padding;
+    }
+    length = strnlen(reinterpret_cast<const char*>(buffer), length);
+    SecureWipe(buffer + length, bufferSize - length);
+    return length;
+}
+
 // A whole data file in ECB: decoded and decrypted in the result itself, so
 // the only buffer as large as the file is the one returned.
 std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool base64) {
     std::string plain;
-    size_t length = n;
-    ReserveLarge(plain, base64 ? n / 4 * 3 + 3 : n);
-    if (base64) {
-        plain.resize(n / 4 * 3 + 3);
-        length = Base64Decode(reinterpret_cast<unsigned char*>(&plain[0]), data, n);
-    } else {
-        plain.assign(data, n);
-    }
+    const size_t size = base64 ? n / 4 * 3 + 3 : n;
+    ReserveLarge(plain, size);
+    plain.resize(size);
     auto* bytes = reinterpret_cast<unsigned char*>(&plain[0]);
-    try {
-        DecryptEcb(cipher, bytes, bytes, length);
-    } catch (const encryptionerror&) {
-        ReportError(false, wxS("oRijndael.Decrypt() crashed"));
-        SecureWipe(plain);
-        return std::string();
-    }
-    if (length > 0) {
-        const unsigned padding = bytes[length - 1];
-        if (padding >= 1 && padding <= 16 && padding <= length)
-            length -= padding;
-    }
-    length = strnlen(plain.data(), length);
-    SecureWipe(bytes + length, plain.size() - length);
-    plain.resize(length);
+    plain.resize(DecryptWholeEcbInto(cipher, data, n, base64, bytes, size));
     return plain;
 }
 
@@ -383,6 +391,20 @@ std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool 
     unsigned char* plain = nullptr;
     const size_t length = DecryptInto(keyhex, data, n, base64, cbc, plainBuffer, plain);
     return length == 0 ? std::string() : std::string(reinterpret_cast<const char*>(plain), length);
+}
+
+bool DecryptWholeInPlace(const std::string& keyhex, std::string& text) {
+    if (!text.empty() && text[0] == '!')
+        return false;
+    CRijndael* cipher = CipherForKeyHex(keyhex, L"Decrypt");
+    if (cipher == nullptr) {
+        SecureWipe(text);
+        return true;
+    }
+    // Decoding writes behind what it reads, so the text can be its own output.
+    auto* bytes = reinterpret_cast<unsigned char*>(&text[0]);
+    text.resize(DecryptWholeEcbInto(*cipher, text.data(), text.size(), true, bytes, text.size()));
+    return true;
 }
 
 std::string DecryptCbc(const std::string& data, const std::string& key) {

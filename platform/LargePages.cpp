@@ -64,3 +64,4 @@ void ReserveLarge(std::string& text, size_t capacity)
     text.reserve(capacity);
     AdviseLargePages(&text[0], text.capacity());
 }
+

@@ -16,3 +16,4 @@ void AdviseLargePages(void* data, size_t size);
 // Gives text room for at least capacity bytes, in large pages when the room
 // is large; the content is unchanged.
 void ReserveLarge(std::string& text, size_t capacity);
+

@@ -166,6 +166,15 @@ std::string DecryptDataFileContent(const std::string& content, const std::string
     return document;
 }
 
+std::string DecryptDataFileInPlace(std::string content, const std::string& emailUtf8, const std::string& keyhex)
+{
+    // Binary account data may be read as text first and then as the bytes it
+    // was, so it keeps its buffer.
+    if (!StartsWith(content, BINARY_MAGIC) && DecryptWholeInPlace(keyhex, content))
+        return content;
+    return DecryptDataFileContent(content, emailUtf8, keyhex);
+}
+
 bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body)
 {
     for (const EnvelopeHeader& envelope : ENVELOPE_HEADERS) {

@@ -24,6 +24,10 @@ bool ProtectSxml(const std::string& layer2, std::string& sxml);
 std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8,
                                    const std::string& keyhex);
 
+// The same, for a caller that no longer needs the content: decrypted inside
+// the content's own buffer where its form allows.
+std::string DecryptDataFileInPlace(std::string content, const std::string& emailUtf8, const std::string& keyhex);
+
 // Splits "type=<kind>\ndata=<body>" for the four envelope kinds, tested in
 // the order ozmiraoffline, yubikeyoffline, ozmiraonline, yubikeyonline.
 bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body);

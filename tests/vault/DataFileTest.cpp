@@ -32,6 +32,29 @@ TEST(DataFileTest, OuterLayerDecryptsWithTheVaultKeyOnly)
     EXPECT_EQ(DecryptDataFileContent(content, EMAIL, OTHER_KEY).rfind("<?xml", 0), std::string::npos);
 }
 
+// Decrypting inside the content's own buffer gives what the copying form
+// gives, for every form a data file can take: large and small text files,
+// the wrong key, the CBC text form, binary account data, undecodable bytes.
+TEST(DataFileTest, InPlaceDecryptionMatchesTheCopyingForm)
+{
+    const std::string large = "<response>" + std::string(3 * 1024 * 1024, 'z') + "</response>";
+    const std::string contents[] = {
+        Encrypt(TEST_KEY, XML),
+        Encrypt(TEST_KEY, large),
+        Encrypt(TEST_KEY, large) + "\n",
+        "!" + Base64Encode("0123456789abcdef", 16) + "|" + Encrypt(TEST_KEY, XML),
+        BinaryFile(Item(Enc(EMAIL))),
+        "not base64 at all \x01\xff",
+        "",
+    };
+    for (const std::string& key : {std::string(TEST_KEY), std::string(OTHER_KEY)}) {
+        for (const std::string& content : contents) {
+            SCOPED_TRACE(content.substr(0, 40));
+            EXPECT_EQ(DecryptDataFileInPlace(content, EMAIL, key), DecryptDataFileContent(content, EMAIL, key));
+        }
+    }
+}
+
 TEST(DataFileTest, LineBreakAfterTheTextIsHarmlessOnlyWithoutPadding)
 {
     // 32 plaintext bytes make 48 cipher bytes: 64 base64 characters, no "=".

@@ -3,6 +3,10 @@
 #include "platform/LargePages.h"
 #include "vault/VaultData.h"
 
+#include <array>
+#include <cstring>
+#include <vector>
+
 const char* const CsvWriter::Header = "url,username,password,extra,name,grouping,fav";
 
 namespace {
@@ -16,54 +20,46 @@ bool NeedsQuotes(std::string_view utf8)
     return false;
 }
 
-void AppendValue(std::string& csv, std::string_view value)
-{
-    CsvWriter::AppendQuoted(csv, value);
-}
+// The values of one line, in column order.
+using Line = std::array<std::string_view, 7>;
 
-// The model's bytes plus separators and the quotes a few values need.
-size_t EstimatedSize(const VaultData& vault)
+Line LineOf(const Account& account)
 {
-    size_t size = 64;
-    for (const Account& account : vault.accounts) {
-        size += 16;
-        for (const auto& attribute : account.attributes)
-            size += attribute.second.size();
-        if (!account.logins.empty()) {
-            size += account.logins.front().attributes.Get("u").size();
-            size += account.logins.front().attributes.Get("p").size();
-        }
-    }
-    return size + size / 16;
+    static const Login noLogin;
+    // Binary data can leave an account without a login: its username and
+    // password columns stay empty.
+    const Login& login = account.logins.empty() ? noLogin : account.logins.front();
+    const AttributeMap& site = account.attributes;
+    return {site.Get("url"),  login.attributes.Get("u"), login.attributes.Get("p"), site.Get("extra"),
+            site.Get("name"), site.Get("group"),         site.Get("fav")};
 }
 
 }  // namespace
 
 std::string CsvWriter::Write(const VaultData& vault)
 {
-    static const Login noLogin;
-    std::string csv;
-    // Reserved up front: growing a buffer of passwords would leave copies behind.
-    ReserveLarge(csv, EstimatedSize(vault));
-    csv = Header;
+    // The values are looked up once; their sizes (plus separators and room
+    // for quotes) give the buffer, reserved up front since growing a buffer
+    // of passwords would leave copies behind.
+    std::vector<Line> lines;
+    lines.reserve(vault.accounts.size());
+    size_t size = std::strlen(Header);
     for (const Account& account : vault.accounts) {
-        // Binary data can leave an account without a login: its username and
-        // password columns stay empty.
-        const Login& login = account.logins.empty() ? noLogin : account.logins.front();
+        lines.push_back(LineOf(account));
+        size += 8;
+        for (std::string_view value : lines.back())
+            size += value.size();
+    }
+    std::string csv;
+    ReserveLarge(csv, size + size / 16);
+    csv = Header;
+    for (const Line& line : lines) {
         csv += '\n';
-        AppendValue(csv, account.attributes.Get("url"));
-        csv += ',';
-        AppendValue(csv, login.attributes.Get("u"));
-        csv += ',';
-        AppendValue(csv, login.attributes.Get("p"));
-        csv += ',';
-        AppendValue(csv, account.attributes.Get("extra"));
-        csv += ',';
-        AppendValue(csv, account.attributes.Get("name"));
-        csv += ',';
-        AppendValue(csv, account.attributes.Get("group"));
-        csv += ',';
-        AppendValue(csv, account.attributes.Get("fav"));
+        for (size_t column = 0; column < line.size(); ++column) {
+            if (column > 0)
+                csv += ',';
+            AppendQuoted(csv, line[column]);
+        }
     }
     return csv;
 }

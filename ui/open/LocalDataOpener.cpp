@@ -97,7 +97,13 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
         content = UnprotectSxml(content);
 
     std::string keyhex = ToUtf8(key);
-    std::string text = DecryptDataFileContent(content, ToUtf8(email), keyhex);
+    std::string text;
+    if (m_user.KeepsEncryptedCopy()) {
+        text = DecryptDataFileContent(content, ToUtf8(email), keyhex);
+    } else {
+        text = DecryptDataFileInPlace(std::move(content), ToUtf8(email), keyhex);
+        content.clear();
+    }
     SecureWipe(keyhex);
 
     // The encrypted export writes this text back out; it is still encrypted.

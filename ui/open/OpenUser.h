@@ -66,4 +66,9 @@ public:
     // "ack", goes back to the flow's Events. Without a pipeline nothing is
     // sent.
     virtual void PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields) = 0;
+
+    // Whether the encrypted copy of the vault ("encrypteddata") will be
+    // wanted once the vault is here (an encrypted export can follow an
+    // open). Without it an opened file is decrypted inside its own buffer.
+    virtual bool KeepsEncryptedCopy() const { return true; }
 };
