@@ -1,11 +1,9 @@
 #include "platform/LargePages.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <mutex>
 
 // Known to the kernel since 6.1, to the C library's headers only later.
 #ifndef MADV_COLLAPSE
@@ -21,16 +19,6 @@ const size_t kLargePage = 2 * 1024 * 1024;
 // What the allocator adds to a request of its own mapping (its header and
 // the string's terminating zero), with room to spare.
 const size_t kAllocatorOverhead = 64;
-
-// Requests this large always get a mapping of their own, sized exactly as
-// asked and given back to the system when freed. By default the allocator
-// raises that limit after the first large free and serves the next large
-// buffers from its heap, at an address no large page lines up with.
-void KeepLargeRequestsMapped()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, static_cast<int>(kWorthwhile)); });
-}
 
 }  // namespace
 
@@ -56,9 +44,11 @@ void ReserveLarge(std::string& text, size_t capacity)
     if (capacity <= text.capacity())
         return;
     if (capacity >= kWorthwhile) {
-        KeepLargeRequestsMapped();
-        // A mapping a whole number of large pages long starts on a large
-        // page boundary, so every page of it can be a large one.
+        // When the allocator gives a request this large a mapping of its
+        // own, a mapping a whole number of large pages long starts on a
+        // large page boundary, so every page of it can be a large one. (Once
+        // large buffers have been freed it serves them from its heap
+        // instead, often from memory already in use, which is cheaper still.)
         capacity = (capacity + kAllocatorOverhead + kLargePage - 1) / kLargePage * kLargePage - kAllocatorOverhead;
     }
     text.reserve(capacity);
