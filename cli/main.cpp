@@ -5,6 +5,7 @@
 #include "cli/StdinLines.h"
 #include "crypto/Codecs.h"
 #include "platform/CoreDumps.h"
+#include "platform/LargePages.h"
 
 #include <wx/init.h>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         std::fputs("fobbet-cli: could not switch core dumps off\n", stderr);
         return ExitInternal;
     }
+    ReturnLargeBuffersWhenFreed();
     // Arguments are converted as UTF-8 by CliOptions, never by the locale.
     wxInitializer initializer;
     if (!initializer.IsOk()) {

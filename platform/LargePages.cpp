@@ -1,5 +1,6 @@
 #include "platform/LargePages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,3 +56,8 @@ void ReserveLarge(std::string& text, size_t capacity)
     AdviseLargePages(&text[0], text.capacity());
 }
 
+
+void ReturnLargeBuffersWhenFreed()
+{
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kWorthwhile));
+}
