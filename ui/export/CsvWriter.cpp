@@ -3,6 +3,7 @@
 #include "platform/LargePages.h"
 #include "vault/VaultData.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,14 @@ bool NeedsQuotes(std::string_view utf8)
             return true;
     }
     return false;
+}
+
+// What AppendQuoted adds for the value.
+size_t QuotedSize(std::string_view utf8)
+{
+    if (!NeedsQuotes(utf8))
+        return utf8.size();
+    return utf8.size() + 2 + static_cast<size_t>(std::count(utf8.begin(), utf8.end(), '"'));
 }
 
 // The values of one line, in column order.
@@ -38,20 +47,19 @@ Line LineOf(const Account& account)
 
 std::string CsvWriter::Write(const VaultData& vault)
 {
-    // The values are looked up once; their sizes (plus separators and room
-    // for quotes) give the buffer, reserved up front since growing a buffer
-    // of passwords would leave copies behind.
+    // The values are looked up once and the exact size reserved up front:
+    // growing a buffer of passwords would leave copies behind.
     std::vector<Line> lines;
     lines.reserve(vault.accounts.size());
     size_t size = std::strlen(Header);
     for (const Account& account : vault.accounts) {
         lines.push_back(LineOf(account));
-        size += 8;
+        size += lines.back().size();  // the line break and the commas
         for (std::string_view value : lines.back())
-            size += value.size();
+            size += QuotedSize(value);
     }
     std::string csv;
-    ReserveLarge(csv, size + size / 16);
+    ReserveLarge(csv, size);
     csv = Header;
     for (const Line& line : lines) {
         csv += '\n';
