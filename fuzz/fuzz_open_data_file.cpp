@@ -39,8 +39,10 @@ public:
     void ShowFieldError(OpenField, const wxString&) override {}
     void RememberCredentials() override {}
     void PostServerRequest(const wxString&, const std::map<wxString, wxString>&) override {}
+    bool KeepsEncryptedCopy() const override { return keepsCopy; }
 
     std::vector<std::string> documents;
+    bool keepsCopy = true;
 };
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size)
@@ -64,8 +66,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-// The first byte chooses the file name's ending (bit 0: ".sxml"); the rest is
-// the file. The open flow runs as the open window runs it, and every document
+// The first byte chooses the file name's ending (bit 0: ".sxml") and whether
+// the encrypted copy is kept (bit 1 clear: kept, so the file is decrypted in
+// a copy; set: in its own buffer); the rest is the file. The open flow runs as the open window runs it, and every document
 // it hands over is parsed as the main window parses it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -76,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Properties properties;
     ScriptedUser user;
+    user.keepsCopy = (data[0] & 2) == 0;
     LocalDataOpener opener(properties, user);
     opener.OpenLocalData(wxString::FromUTF8(FuzzSupport::Email), wxString::FromUTF8(FuzzSupport::KeyHex),
                          wxString::FromUTF8(path));
