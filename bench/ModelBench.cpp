@@ -77,7 +77,7 @@ double MedianOf(int runs, const std::function<void()>& run)
 }
 
 // Runs fobbet-cli with the master password on stdin and stdout thrown away.
-ProcessRun RunCli(const std::vector<std::string>& arguments)
+ProcessRun RunCliHere(const std::vector<std::string>& arguments)
 {
     ProcessRun result;
     int input[2];
@@ -111,6 +111,39 @@ ProcessRun RunCli(const std::vector<std::string>& arguments)
                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     result.peakMb = usage.ru_maxrss / 1024.0;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Runs fobbet-cli from a small process of its own (this program started
+// afresh with "--run-cli"): a child forked from the bench itself would count
+// the bench's memory, shared with it until exec, in its peak.
+ProcessRun RunCli(const std::vector<std::string>& arguments)
+{
+    ProcessRun result;
+    int report[2];
+    if (pipe(report) != 0)
+        return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(report[1], 3);
+        std::vector<char*> argv{const_cast<char*>("fobbet_model_bench"), const_cast<char*>("--run-cli")};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(report[1]);
+    char text[256] = {};
+    size_t used = 0;
+    ssize_t n = 0;
+    while (used < sizeof text - 1 && (n = read(report[0], text + used, sizeof text - 1 - used)) > 0)
+        used += static_cast<size_t>(n);
+    close(report[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (std::sscanf(text, "%lf %lf %lf %d", &result.wallMs, &result.cpuMs, &result.peakMb, &result.status) != 4)
+        result.status = -1;
     return result;
 }
 
@@ -367,6 +400,11 @@ void PrintFetch(const std::string& folder)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--run-cli") == 0) {
+        const ProcessRun run = RunCliHere(std::vector<std::string>(argv + 2, argv + argc));
+        dprintf(3, "%f %f %f %d\n", run.wallMs, run.cpuMs, run.peakMb, run.status);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         return Child(argv[2]);
     char folder[] = "/tmp/fobbet-model-bench-XXXXXX";
