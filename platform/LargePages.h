@@ -17,7 +17,6 @@ void AdviseLargePages(void* data, size_t size);
 // is large; the content is unchanged.
 void ReserveLarge(std::string& text, size_t capacity);
 
-
 // For a program that opens one large vault and ends: every buffer of
 // megabytes gets a mapping of its own and goes back to the system as soon as
 // it is freed, which keeps the peak low. By default the allocator keeps
