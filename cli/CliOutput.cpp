@@ -34,11 +34,21 @@ bool CliOutput::ReadMasterPassword(StdinLines& input, wxString& password)
 
 ExitCode CliOutput::WriteVault(const CliOptions& options, const VaultData& vault)
 {
-    std::string output = options.format == CliOptions::Format::Json ? VaultJson::Write(vault) + "\n"
-                                                                    : CsvWriter::Write(vault);
-    const bool written = FileDescriptor::WriteAll(STDOUT_FILENO, output.data(), output.size());
-    const int writeError = errno;
-    SecureWipe(output);
+    bool written = false;
+    int writeError = 0;
+    const auto write = [&writeError](const std::string& text) {
+        const bool ok = FileDescriptor::WriteAll(STDOUT_FILENO, text.data(), text.size());
+        writeError = errno;
+        return ok;
+    };
+    if (options.format == CliOptions::Format::Json) {
+        std::string output = VaultJson::Write(vault) + "\n";
+        written = write(output);
+        SecureWipe(output);
+    } else {
+        // In pieces: no buffer as large as the export is needed.
+        written = CsvWriter::WriteInPieces(vault, write);
+    }
     if (!written) {
         PrintError(wxS("fobbet-cli: could not write the output: ") + wxString::FromUTF8(std::strerror(writeError)));
         return ExitInternal;

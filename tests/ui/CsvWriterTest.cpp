@@ -26,6 +26,40 @@ Account MakeAccount(VaultData& vault, std::string_view text)
     return account;
 }
 
+// The pieces, put together, are the whole text: lines are never split, a
+// line longer than a piece gets a piece of its own, and a sink that refuses
+// stops the writing.
+TEST(CsvWriterTest, PiecesMakeUpTheWholeText)
+{
+    VaultData vault;
+    for (int i = 0; i < 3000; ++i)
+        vault.accounts.push_back(MakeAccount(vault, "site \"" + std::to_string(i) + "\", with a note"));
+    vault.accounts.push_back(MakeAccount(vault, std::string(200 * 1024, 'L')));
+    vault.accounts.push_back(MakeAccount(vault, "after the long one"));
+
+    std::string joined;
+    size_t pieces = 0;
+    EXPECT_TRUE(CsvWriter::WriteInPieces(vault, [&](const std::string& piece) {
+        EXPECT_TRUE(pieces == 0 || piece.front() == '\n');
+        joined += piece;
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(joined, CsvWriter::Write(vault));
+    EXPECT_GT(pieces, 3u);
+
+    size_t calls = 0;
+    EXPECT_FALSE(CsvWriter::WriteInPieces(vault, [&calls](const std::string&) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2u);
+
+    std::string empty;
+    EXPECT_TRUE(CsvWriter::WriteInPieces(VaultData(), [&empty](const std::string& piece) {
+        empty += piece;
+        return true;
+    }));
+    EXPECT_EQ(empty, Header);
+}
+
 TEST(CsvWriterTest, QuotesEveryColumnThatNeedsIt)
 {
     const struct {

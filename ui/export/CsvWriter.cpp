@@ -1,5 +1,6 @@
 #include "ui/export/CsvWriter.h"
 
+#include "crypto/SecureWipe.h"
 #include "platform/LargePages.h"
 #include "vault/VaultData.h"
 
@@ -43,6 +44,29 @@ Line LineOf(const Account& account)
             site.Get("name"), site.Get("group"),         site.Get("fav")};
 }
 
+// The line break before the line and the line itself.
+size_t LineSize(const Line& line)
+{
+    size_t size = line.size();  // the line break and the commas
+    for (std::string_view value : line)
+        size += QuotedSize(value);
+    return size;
+}
+
+void AppendLine(std::string& csv, const Line& line)
+{
+    csv += '\n';
+    for (size_t column = 0; column < line.size(); ++column) {
+        if (column > 0)
+            csv += ',';
+        CsvWriter::AppendQuoted(csv, line[column]);
+    }
+}
+
+// Room of a piece: large enough that writing it costs little, small enough
+// to stay in memory already touched.
+const size_t PIECE_BYTES = 64 * 1024;
+
 }  // namespace
 
 std::string CsvWriter::Write(const VaultData& vault)
@@ -54,22 +78,39 @@ std::string CsvWriter::Write(const VaultData& vault)
     size_t size = std::strlen(Header);
     for (const Account& account : vault.accounts) {
         lines.push_back(LineOf(account));
-        size += lines.back().size();  // the line break and the commas
-        for (std::string_view value : lines.back())
-            size += QuotedSize(value);
+        size += LineSize(lines.back());
     }
     std::string csv;
     ReserveLarge(csv, size);
     csv = Header;
-    for (const Line& line : lines) {
-        csv += '\n';
-        for (size_t column = 0; column < line.size(); ++column) {
-            if (column > 0)
-                csv += ',';
-            AppendQuoted(csv, line[column]);
-        }
-    }
+    for (const Line& line : lines)
+        AppendLine(csv, line);
     return csv;
+}
+
+bool CsvWriter::WriteInPieces(const VaultData& vault, const std::function<bool(const std::string&)>& sink)
+{
+    std::string piece;
+    piece.reserve(PIECE_BYTES);
+    piece = Header;
+    bool written = true;
+    for (const Account& account : vault.accounts) {
+        const Line line = LineOf(account);
+        const size_t size = LineSize(line);
+        // A line goes whole into a piece with room for it, so the piece
+        // never grows while it holds secrets.
+        if (piece.size() + size > piece.capacity()) {
+            written = sink(piece);
+            SecureWipe(piece);
+            if (!written)
+                return false;
+            piece.reserve(std::max(size, PIECE_BYTES));
+        }
+        AppendLine(piece, line);
+    }
+    written = sink(piece);
+    SecureWipe(piece);
+    return written;
 }
 
 void CsvWriter::AppendQuoted(std::string& csv, std::string_view utf8)

@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ public:
     // UTF-8, records separated by "\n", no line break after the last one.
     // The result holds passwords in the clear: the caller wipes it.
     static std::string Write(const VaultData& vault);
+    // The same text handed to sink in pieces of about 64 KB (a piece ends
+    // with a whole line; a piece is wiped after sink saw it), so no buffer
+    // as large as the export is needed. Stops as soon as sink returns false,
+    // and returns false then.
+    static bool WriteInPieces(const VaultData& vault, const std::function<bool(const std::string&)>& sink);
 
     // Appends one value; a value with ",", CR, LF or '"' is put between
     // double quotes with its inner quotes doubled.
