@@ -39,11 +39,12 @@ constexpr std::array<uint8_t, 256> MakeHexValues() {
 }
 constexpr std::array<uint8_t, 256> kHexValues = MakeHexValues();
 
-uint8_t HexValue(char c) {
-    return kHexValues[static_cast<unsigned char>(c)];
-}
-
 }  // namespace
+
+int HexDigitValue(char c) {
+    const uint8_t value = kHexValues[static_cast<unsigned char>(c)];
+    return value == 0xff ? -1 : value;
+}
 
 std::string Sha256Hex(const std::string& utf8) {
     Sha2Digest digest;
@@ -68,16 +69,16 @@ bool hex2bin(const std::string& hex, std::string& out) {
     size_t i = 0;
     // An odd length reads as if a "0" stood in front.
     if (hex.size() % 2 != 0) {
-        const uint8_t low = HexValue(hex[0]);
-        if (low == 0xff)
+        const int low = HexDigitValue(hex[0]);
+        if (low < 0)
             return false;
         out.push_back(static_cast<char>(low));
         i = 1;
     }
     for (; i < hex.size(); i += 2) {
-        const uint8_t high = HexValue(hex[i]);
-        const uint8_t low = HexValue(hex[i + 1]);
-        if (high == 0xff || low == 0xff)
+        const int high = HexDigitValue(hex[i]);
+        const int low = HexDigitValue(hex[i + 1]);
+        if (high < 0 || low < 0)
             return false;
         out.push_back(static_cast<char>((high << 4) | low));
     }

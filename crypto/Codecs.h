@@ -9,6 +9,9 @@
 wxString Sha256Hex(const wxString& text);
 std::string Sha256Hex(const std::string& utf8);
 
+// The value of one hex digit (either case), or -1.
+int HexDigitValue(char c);
+
 // Hex text to bytes; an odd length gets a leading "0". False at the first
 // bad digit, with the bytes converted so far left in out.
 bool hex2bin(const std::string& hex, std::string& out);

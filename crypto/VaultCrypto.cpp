@@ -36,16 +36,6 @@ constexpr size_t kParallelEcbMinimum = 1024 * 1024;
 
 std::atomic<bool> g_failureBoxShown{false};
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A zero-filled byte buffer that wipes whatever it held before it lets the
 // memory go, both when it grows and when it is destroyed.
 class WipedBuffer {

@@ -1,5 +1,6 @@
 #include "tools/testservice/TestService.h"
 
+#include "crypto/Codecs.h"
 #include "platform/LargePages.h"
 #include "tools/testservice/TlsMaterial.h"
 
@@ -40,17 +41,6 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string DecodeComponent(const std::string& text)
 {
     std::string out;
@@ -59,8 +49,8 @@ std::string DecodeComponent(const std::string& text)
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            out += char(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += c;
