@@ -3,12 +3,43 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 double Milliseconds(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double MedianOf(int runs, const std::function<void()>& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(Milliseconds(start));
+    }
+    return Median(times);
+}
+
+bool EnsureDisplay(const char* program)
+{
+    if (std::getenv("DISPLAY"))
+        return true;
+    execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", program,
+           static_cast<char*>(nullptr));
+    std::perror("xvfb-run");
+    return false;
 }
 
 double ChildFigures::Get(const std::string& key) const

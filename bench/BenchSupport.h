@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,16 @@ using Clock = std::chrono::steady_clock;
 
 // Milliseconds since start.
 double Milliseconds(Clock::time_point start);
+
+// The middle value (the upper one of an even count); -1 for none.
+double Median(std::vector<double> values);
+// The median time of running run the given number of times.
+double MedianOf(int runs, const std::function<void()>& run);
+
+// Without a display, runs program again under a private X server
+// (xvfb-run) and does not return; it returns false only when that could not
+// be started. With a display it returns true at once.
+bool EnsureDisplay(const char* program);
 
 // Figures a benchmark measures in a fresh process of its own (so that peak
 // memory and cold timings are not coloured by earlier runs): the child prints

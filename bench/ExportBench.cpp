@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "bench/BenchSupport.h"
+#include "bench/DocumentTaker.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
 #include "messaging/wxEVENT.h"
@@ -48,20 +49,6 @@ const std::string Email = "bench@fobbet.example";
 const std::string Password = "correct horse battery staple";
 std::string g_home;
 
-// Takes the document the open flow hands over; answers nothing else.
-class DocumentTaker : public OpenUser {
-public:
-    void ShowMessage(const wxString&, const wxString&, MessageIcon) override {}
-    SecondFactorAnswer AskSecondFactor(const SecondFactorRequest&) override { return SecondFactorAnswer(); }
-    void HandOverDocument(std::string text) override { document = std::move(text); }
-    void ShowProgress() override {}
-    void CloseProgress() override {}
-    void ShowFieldError(OpenField, const wxString&) override {}
-    void RememberCredentials() override {}
-    void PostServerRequest(const wxString&, const std::map<wxString, wxString>&) override {}
-    std::string document;
-};
-
 // Stops the clock when the success box comes up, and answers it.
 class SuccessBoxClock : public wxModalDialogHook {
 public:
@@ -79,12 +66,6 @@ protected:
     }
     void Exit(wxDialog*) override {}
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
 
 // The reference: the bytes written to a new file and flushed to disk.
 double PlainWriteMs(const std::string& bytes, const std::string& path)
@@ -213,12 +194,8 @@ private:
 
 int main(int, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", argv[0],
-            static_cast<char*>(nullptr));
-        std::perror("xvfb-run");
+    if (!EnsureDisplay(argv[0]))
         return 1;
-    }
     char home[] = "/tmp/fobbet-export-bench-XXXXXX";
     if (!mkdtemp(home))
         return 1;

@@ -56,18 +56,6 @@ const char* const EMAIL = "bench@example.com";
 const char* const PASSWORD = "bench master password";
 const int WARM_RUNS = 5;
 
-double MedianOf(int runs, const std::function<void()>& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        run();
-        times.push_back(Milliseconds(start));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 long MaxRssKb()
 {
     rusage usage{};

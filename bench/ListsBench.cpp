@@ -30,12 +30,6 @@ constexpr int Runs = 7;
 const char Email[] = "bench@example.com";
 const char Password[] = "bench password";
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 std::shared_ptr<const VaultData> Generate(size_t sites)
 {
     const VaultGenerator generator(Email, Password, sites, VaultStyle::Realistic);
@@ -118,12 +112,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", argv[0],
-            static_cast<char*>(nullptr));
-        std::perror("xvfb-run");
+    if (!EnsureDisplay(argv[0]))
         return 1;
-    }
     char home[] = "/tmp/fobbet-lists-bench-XXXXXX";
     if (!mkdtemp(home))
         return 1;

@@ -59,23 +59,6 @@ struct ProcessRun {
     int status = -1;
 };
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double MedianOf(int runs, const std::function<void()>& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        run();
-        times.push_back(Milliseconds(start));
-    }
-    return Median(times);
-}
-
 // Runs fobbet-cli with the master password on stdin and stdout thrown away.
 ProcessRun RunCliHere(const std::vector<std::string>& arguments)
 {

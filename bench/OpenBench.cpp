@@ -116,23 +116,6 @@ const char* const EMAIL = "bench@example.com";
 const char* const PASSWORD = "bench master password";
 const int WARM_RUNS = 5;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double MedianOf(int runs, const std::function<void()>& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        run();
-        times.push_back(Milliseconds(start));
-    }
-    return Median(times);
-}
-
 // Times opening to a model; the model is destroyed after the clock stops.
 double MedianOpen(int runs, const std::function<void(VaultData&)>& open)
 {

@@ -9,6 +9,7 @@
 #include "app/Properties.h"
 #include "crypto/VaultCrypto.h"
 #include "bench/BenchSupport.h"
+#include "bench/DocumentTaker.h"
 #include "messaging/wxEVENT.h"
 #include "tools/generator/VaultGenerator.h"
 #include "tools/testservice/TestService.h"
@@ -39,26 +40,6 @@ constexpr size_t Sites = 10000;
 constexpr int Runs = 5;
 const char* const Email = "bench@example.com";
 const char* const Password = "bench password";
-
-// Takes the document and nothing else.
-class DocumentUser : public OpenUser {
-public:
-    void ShowMessage(const wxString&, const wxString&, MessageIcon) override {}
-    SecondFactorAnswer AskSecondFactor(const SecondFactorRequest&) override { return {}; }
-    void HandOverDocument(std::string text) override { document = std::move(text); }
-    void ShowProgress() override {}
-    void CloseProgress() override {}
-    void ShowFieldError(OpenField, const wxString&) override {}
-    void RememberCredentials() override {}
-    void PostServerRequest(const wxString&, const std::map<wxString, wxString>&) override {}
-    std::string document;
-};
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void Click(wxWindow* control, wxEventType type)
 {
@@ -173,12 +154,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", argv[0],
-            static_cast<char*>(nullptr));
-        std::perror("xvfb-run");
+    if (!EnsureDisplay(argv[0]))
         return 1;
-    }
     char home[] = "/tmp/fobbet-openwindow-bench-XXXXXX";
     if (!mkdtemp(home)) {
         std::perror("mkdtemp");
@@ -211,7 +188,7 @@ int main(int argc, char** argv)
         Properties properties;
         const wxString key = DeriveKeyHex(wxString::FromUTF8(Email), wxString::FromUTF8(Password));
         for (int run = 0; run < Runs; ++run) {
-            DocumentUser user;
+            DocumentTaker user;
             LocalDataOpener opener(properties, user);
             const Clock::time_point start = Clock::now();
             opener.OpenLocalData(wxString::FromUTF8(Email), key, wxString::FromUTF8(path.c_str()));

@@ -133,14 +133,6 @@ int RunProbe(const char* kind, char* program)
     return wxEntry(argc, argv);
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Figures {
     double startup = -1;
     double mainToIdle = -1;
@@ -177,12 +169,8 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
         return RunProbe(argv[2], argv[0]);
 
-    if (!std::getenv("DISPLAY")) {
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", argv[0],
-            static_cast<char*>(nullptr));
-        std::perror("xvfb-run");
+    if (!EnsureDisplay(argv[0]))
         return 1;
-    }
 
     Figures bare, fobbet;
     if (!Measure(argv[0], "bare", bare) || !Measure(argv[0], "fobbet", fobbet)) {
