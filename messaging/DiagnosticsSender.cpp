@@ -19,11 +19,6 @@ std::atomic<int> sendCount{0};
 // "reqid" of the diagnostics requests, apart from the pipeline's counter.
 std::atomic<int32_t> reportCounter{0};
 
-wxString PropertyOr(const Properties& properties, const wxString& key, const wxString& fallback)
-{
-    return properties.HasString(key) ? properties.GetString(key, fallback) : fallback;
-}
-
 }  // namespace
 
 // The collect lock is held for the whole send: a report made meanwhile (by
@@ -50,11 +45,11 @@ bool SendCollectedMessages(const Properties& properties, const OsInfo* osInfo, c
     http.AddPostField(wxS("data"), data);
     http.AddPostField(wxS("tscompiledate"), wxS("Oct 27 2010"));
     http.AddPostField(wxS("tscompiletime"), wxS("17:57:33"));
-    http.AddPostField(wxS("tsversion"), PropertyOr(properties, wxS("TessarinVersion"), unknown));
-    http.AddPostField(wxS("tsappname"), PropertyOr(properties, wxS("TessarinAppName"), unknown));
+    http.AddPostField(wxS("tsversion"), properties.GetString(wxS("TessarinVersion"), unknown));
+    http.AddPostField(wxS("tsappname"), properties.GetString(wxS("TessarinAppName"), unknown));
     http.AddPostField(wxS("cookie"), unknown);
     http.AddPostField(wxS("numruns"), wxS("0"));
-    http.AddPostField(wxS("username"), PropertyOr(properties, wxS("server_username"), unknown));
+    http.AddPostField(wxS("username"), properties.GetString(wxS("server_username"), unknown));
     http.AddPostField(wxS("osversion"), osInfo ? osInfo->GetOsDescription() : unknown);
     http.AddPostField(wxS("ffversion"), browserInfo ? browserInfo->ffVersion : unknown);
     http.AddPostField(wxS("ieversion"), browserInfo ? browserInfo->ieVersion : unknown);

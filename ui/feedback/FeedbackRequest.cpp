@@ -16,11 +16,6 @@ namespace {
 
 const wxString Unknown = wxS("unknown");
 
-wxString PropertyOr(const Properties& properties, const wxString& key, const wxString& fallback)
-{
-    return properties.HasString(key) ? properties.GetString(key, fallback) : fallback;
-}
-
 bool IsAscii(const wxString& text)
 {
     for (const wxUniChar c : text) {
@@ -56,11 +51,11 @@ void FeedbackRequest::SetFields(wxEVENT& request, const wxString& email, const w
     request.SetStringParam(wxS("email"), email);
     request.SetStringParam(wxS("subject"), subject);
     request.SetStringParam(wxS("message"), message);
-    request.SetStringParam(wxS("tsappname"), PropertyOr(properties, wxS("TessarinAppName"), Unknown));
-    request.SetStringParam(wxS("tsversion"), PropertyOr(properties, wxS("TessarinVersion"), Unknown));
+    request.SetStringParam(wxS("tsappname"), properties.GetString(wxS("TessarinAppName"), Unknown));
+    request.SetStringParam(wxS("tsversion"), properties.GetString(wxS("TessarinVersion"), Unknown));
     request.SetStringParam(wxS("cookie"), Unknown);
     request.SetStringParam(wxS("numruns"), wxS("0"));
-    request.SetStringParam(wxS("username"), PropertyOr(properties, wxS("server_username"), Unknown));
+    request.SetStringParam(wxS("username"), properties.GetString(wxS("server_username"), Unknown));
     request.SetStringParam(wxS("osversion"), osInfo ? osInfo->GetOsDescription() : Unknown);
     request.SetStringParam(wxS("ffversion"), browserInfo ? browserInfo->ffVersion : Unknown);
     request.SetStringParam(wxS("ieversion"), browserInfo ? browserInfo->ieVersion : Unknown);
