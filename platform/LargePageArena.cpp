@@ -32,10 +32,9 @@ LargePageArena::~LargePageArena()
 }
 
 LargePageArena::LargePageArena(LargePageArena&& other) noexcept
-    : m_chunks(std::move(other.m_chunks)), m_used(std::move(other.m_used)), m_next(other.m_next), m_left(other.m_left)
+    : m_chunks(std::move(other.m_chunks)), m_next(other.m_next), m_left(other.m_left)
 {
     other.m_chunks.clear();
-    other.m_used.clear();
     other.m_next = nullptr;
     other.m_left = 0;
 }
@@ -45,7 +44,6 @@ LargePageArena& LargePageArena::operator=(LargePageArena&& other) noexcept
     if (this != &other) {
         Release();
         std::swap(m_chunks, other.m_chunks);
-        std::swap(m_used, other.m_used);
         std::swap(m_next, other.m_next);
         std::swap(m_left, other.m_left);
     }
@@ -80,14 +78,13 @@ void LargePageArena::AddChunk(size_t atLeast)
     const size_t grown = m_chunks.empty() ? kFirstChunk : std::min(m_chunks.back().size * 2, kLargestChunk);
     const size_t size = RoundUp(std::max(grown, atLeast), kLargePage);
     m_chunks.reserve(m_chunks.size() + 1);
-    m_used.reserve(m_chunks.size() + 1);
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED)
         throw std::bad_alloc();
     AdviseLargePages(data, size);
     if (!m_chunks.empty())
-        m_used.push_back(m_chunks.back().size - m_left);
-    m_chunks.push_back({static_cast<char*>(data), size});
+        m_chunks.back().used = m_chunks.back().size - m_left;
+    m_chunks.push_back({static_cast<char*>(data), size, 0});
     m_next = static_cast<char*>(data);
     m_left = size;
 }
@@ -109,7 +106,7 @@ size_t LargePageArena::Capacity() const
 
 size_t LargePageArena::Used(size_t chunk) const
 {
-    return chunk < m_used.size() ? m_used[chunk] : m_chunks[chunk].size - m_left;
+    return chunk + 1 < m_chunks.size() ? m_chunks[chunk].used : m_chunks[chunk].size - m_left;
 }
 
 void LargePageArena::Wipe()
@@ -123,7 +120,6 @@ void LargePageArena::Release()
     for (const Chunk& chunk : m_chunks)
         munmap(chunk.data, chunk.size);
     m_chunks.clear();
-    m_used.clear();
     m_next = nullptr;
     m_left = 0;
 }

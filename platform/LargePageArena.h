@@ -34,13 +34,13 @@ private:
     struct Chunk {
         char* data;
         size_t size;
+        // How far it was used, set when the next chunk is added.
+        size_t used;
     };
     void AddChunk(size_t atLeast);
     size_t Used(size_t chunk) const;
 
     std::vector<Chunk> m_chunks;
-    // How far each chunk but the last was used when the next one was added.
-    std::vector<size_t> m_used;
     // Free room at the end of the last chunk.
     char* m_next = nullptr;
     size_t m_left = 0;
