@@ -10,9 +10,9 @@ namespace {
 
 // UTF-8 byte order is code point order, which is also the order of the wide
 // names in an AttributeMap.
-bool NameLess(const char* a, const char* b)
+bool NameLess(std::string_view a, std::string_view b)
 {
-    return std::strcmp(a, b) < 0;
+    return a < b;
 }
 
 // Every name the reader knows: these never take room in a vault's arena.
@@ -48,34 +48,30 @@ AttributeLayout::AttributeLayout(std::vector<const char*> required, Classify cla
 {
 }
 
-void AttributeLayout::Read(const pugi::xml_node& element, NameInterner& names)
+void AttributeLayout::Read(const std::vector<RawAttribute>& attributes, NameInterner& names)
 {
-    m_names.clear();
-    m_values.clear();
-    for (const pugi::xml_attribute& attribute : element.attributes()) {
-        m_names.push_back(attribute.name());
-        m_values.push_back(attribute.value());
-    }
+    m_read = &attributes;
     if (!SameNames())
         Rebuild(names);
 }
 
-const char* AttributeLayout::Find(const char* name) const
+const RawAttribute* AttributeLayout::Find(std::string_view name) const
 {
-    const auto it = std::lower_bound(m_order.begin(), m_order.end(), name, [this](size_t index, const char* n) {
-        return NameLess(m_layoutNames[index].c_str(), n);
+    const auto it = std::lower_bound(m_order.begin(), m_order.end(), name, [this](size_t index, std::string_view n) {
+        return NameLess(m_layoutNames[index], n);
     });
     if (it == m_order.end() || m_layoutNames[*it] != name)
         return nullptr;
-    return m_values[*it];
+    return &(*m_read)[*it];
 }
 
 bool AttributeLayout::SameNames() const
 {
-    if (m_names.size() != m_layoutNames.size())
+    const std::vector<RawAttribute>& read = *m_read;
+    if (read.size() != m_layoutNames.size())
         return false;
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        if (m_layoutNames[i] != m_names[i])
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (m_layoutNames[i] != read[i].name)
             return false;
     }
     return true;
@@ -83,16 +79,19 @@ bool AttributeLayout::SameNames() const
 
 void AttributeLayout::Rebuild(NameInterner& names)
 {
-    m_layoutNames.assign(m_names.begin(), m_names.end());
+    const std::vector<RawAttribute>& read = *m_read;
+    m_layoutNames.clear();
+    for (const RawAttribute& attribute : read)
+        m_layoutNames.emplace_back(attribute.name);
 
-    std::vector<size_t> order(m_names.size());
+    std::vector<size_t> order(read.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return NameLess(m_names[a], m_names[b]); });
+                     [&read](size_t a, size_t b) { return NameLess(read[a].name, read[b].name); });
     m_order.clear();
     for (size_t index : order) {
-        if (!m_order.empty() && m_layoutNames[m_order.back()] == m_names[index])
+        if (!m_order.empty() && m_layoutNames[m_order.back()] == read[index].name)
             m_order.back() = index;  // a repeated name: the later value wins
         else
             m_order.push_back(index);
@@ -103,7 +102,7 @@ void AttributeLayout::Rebuild(NameInterner& names)
     for (size_t index : m_order) {
         const std::string& name = m_layoutNames[index];
         m_internedNames.push_back(names.Intern(name));
-        m_kinds.push_back(m_classify(name.c_str()));
+        m_kinds.push_back(m_classify(name));
     }
 
     m_missing.clear();

@@ -4,8 +4,6 @@
 
 #include <wx/string.h>
 
-#include <pugixml.hpp>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +23,15 @@ private:
     std::unordered_set<std::string_view> m_names;
 };
 
+// An attribute as the document holds it: views into the document's text.
+// escaped marks a value that still holds character references or carriage
+// returns, which the reader converts before storing it.
+struct RawAttribute {
+    std::string_view name;
+    std::string_view value;
+    bool escaped = false;
+};
+
 // The attributes of one XML element in the order an AttributeMap keeps them
 // (by name; of repeated names the last one, as storing them one by one in
 // document order would leave), with each name interned, a kind chosen by
@@ -33,19 +40,20 @@ private:
 // worked out once and reused for as long as the names repeat.
 class AttributeLayout {
 public:
-    using Classify = int (*)(const char* name);
+    using Classify = int (*)(std::string_view name);
 
     AttributeLayout(std::vector<const char*> required, Classify classify);
 
-    void Read(const pugi::xml_node& element, NameInterner& names);
+    // The element's attributes in document order.
+    void Read(const std::vector<RawAttribute>& attributes, NameInterner& names);
 
     size_t Size() const { return m_order.size(); }
     std::string_view Name(size_t i) const { return m_internedNames[i]; }
     int Kind(size_t i) const { return m_kinds[i]; }
-    const char* Value(size_t i) const { return m_values[m_order[i]]; }
+    const RawAttribute& Attribute(size_t i) const { return (*m_read)[m_order[i]]; }
 
-    // The value of the named attribute of the element read last, or null.
-    const char* Find(const char* name) const;
+    // The named attribute of the element read last, or null.
+    const RawAttribute* Find(std::string_view name) const;
     // The required names the element read last lacks, in the order given.
     const std::vector<wxString>& Missing() const { return m_missing; }
 
@@ -62,6 +70,5 @@ private:
     std::vector<int> m_kinds;
     std::vector<wxString> m_missing;
     // The element read last, in document order.
-    std::vector<const char*> m_names;
-    std::vector<const char*> m_values;
+    const std::vector<RawAttribute>* m_read = nullptr;
 };

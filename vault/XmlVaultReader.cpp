@@ -33,25 +33,63 @@ bool Is(const char* a, const char* b)
     return std::strcmp(a, b) == 0;
 }
 
-int AccountKind(const char* name)
+int AccountKind(std::string_view name)
 {
-    if (Is(name, "url"))
+    if (name == "url")
         return HEX;
-    if (Is(name, "group"))
+    if (name == "group")
         return GROUP;
-    return Is(name, "name") || Is(name, "extra") ? ENCRYPTED : PLAIN;
+    return name == "name" || name == "extra" ? ENCRYPTED : PLAIN;
 }
 
-int LoginKind(const char* name)
+int LoginKind(std::string_view name)
 {
-    if (Is(name, "url"))
+    if (name == "url")
         return HEX;
-    return Is(name, "u") || Is(name, "p") ? ENCRYPTED : PLAIN;
+    return name == "u" || name == "p" ? ENCRYPTED : PLAIN;
 }
 
-int FieldKind(const char* name)
+int FieldKind(std::string_view name)
 {
-    return Is(name, "value") ? FIELD_VALUE : PLAIN;
+    return name == "value" ? FIELD_VALUE : PLAIN;
+}
+
+bool IsHex(std::string_view text)
+{
+    for (const char c : text) {
+        if (HexDigitValue(c) < 0)
+            return false;
+    }
+    return true;
+}
+
+// A value as the XML parser delivers it: line ends made line feeds and the
+// five named references resolved (the scanner lets no other through).
+void ConvertValue(std::string_view raw, std::string& out)
+{
+    static const std::pair<std::string_view, char> REFERENCES[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    out.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r') {
+            out += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        if (c == '&') {
+            for (const auto& reference : REFERENCES) {
+                if (raw.compare(i, reference.first.size(), reference.first) == 0) {
+                    out += reference.second;
+                    i += reference.first.size() - 1;
+                    break;
+                }
+            }
+            continue;
+        }
+        out += c;
+    }
 }
 
 wxString Utf8(const char* text)
@@ -71,21 +109,6 @@ size_t ElementChildren(const pugi::xml_node& node)
     for (const pugi::xml_node& child : node.children())
         count += child.type() == pugi::node_element ? 1 : 0;
     return count;
-}
-
-// A value the parser left in place, kept when it is UTF-8.
-std::string_view PlainValue(const char* text)
-{
-    const size_t length = std::strlen(text);
-    return IsUtf8(text, length) ? std::string_view(text, length) : std::string_view();
-}
-
-// Decoded over its own stored text, which the parse buffer lets us write.
-std::string_view HexValue(const char* text)
-{
-    char* place = const_cast<char*>(text);
-    const size_t length = DecodeHexAttributeInto(text, std::strlen(text), place);
-    return IsUtf8(place, length) ? std::string_view(place, length) : std::string_view();
 }
 
 // The element in document order that the parser stopped inside of, when it
@@ -141,10 +164,121 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
     NameInterner names(out.arena);
     m_names = &names;
     m_tables = &out.tables;
+    m_arena = &out.arena;
     m_noGroupText = out.arena.Store(m_noGroup);
 
     XmlParseMemory treeMemory;
     m_pending = decltype(m_pending)(ArenaAllocator<Pending>(&treeMemory.Arena()));
+    if (ReadPlainForm(text, out) || ParseAndReadTree(text, out, outcome)) {
+        DecryptPending(treeMemory.Arena());
+        outcome.ok = true;
+    }
+    m_pending = decltype(m_pending)();
+    SecureWipe(m_converted);
+    m_names = nullptr;
+    m_tables = nullptr;
+    m_arena = nullptr;
+    return outcome;
+}
+
+bool XmlVaultReader::ReadPlainForm(const std::string& text, VaultData& out)
+{
+    const AttributeMap attributesBefore = out.attributes;
+    const size_t accountsBefore = out.accounts.size();
+    m_plainForm = true;
+    SimpleXmlScanner scanner(text.data(), text.size());
+    bool read = scanner.Next() == SimpleXmlScanner::Token::Start && scanner.Name() == "response" &&
+                !scanner.SelfClosing();
+    while (read) {
+        const SimpleXmlScanner::Token token = scanner.Next();
+        if (token == SimpleXmlScanner::Token::End)
+            break;
+        if (token != SimpleXmlScanner::Token::Start)
+            read = false;
+        else if (scanner.Name() == "accounts")
+            read = ReadPlainAccounts(scanner, out);
+        else
+            read = scanner.SkipContent();
+    }
+    read = read && scanner.Next() == SimpleXmlScanner::Token::Done;
+    m_plainForm = false;
+
+    if (read) {
+        for (const wxString& report : m_reports)
+            ReportError(false, report);
+    } else {
+        out.accounts.resize(accountsBefore);
+        out.attributes = attributesBefore;
+        m_pending.clear();
+    }
+    m_reports.clear();
+    return read;
+}
+
+bool XmlVaultReader::ReadPlainAccounts(SimpleXmlScanner& scanner, VaultData& out)
+{
+    if (!StoreVaultAttributes(scanner.Attributes(), out))
+        return false;
+    if (scanner.SelfClosing())
+        return true;
+    for (;;) {
+        const SimpleXmlScanner::Token token = scanner.Next();
+        if (token == SimpleXmlScanner::Token::End)
+            return true;
+        // Anything but an account is reported by the full parser's reading.
+        if (token != SimpleXmlScanner::Token::Start || scanner.Name() != "account")
+            return false;
+        out.accounts.emplace_back();
+        if (!ReadPlainAccount(scanner, out.accounts.back()))
+            return false;
+    }
+}
+
+bool XmlVaultReader::ReadPlainAccount(SimpleXmlScanner& scanner, Account& account)
+{
+    if (!StoreAccount(scanner.Attributes(), account))
+        return false;
+    if (scanner.SelfClosing())
+        return true;
+    for (;;) {
+        const SimpleXmlScanner::Token token = scanner.Next();
+        if (token == SimpleXmlScanner::Token::End)
+            return true;
+        if (token != SimpleXmlScanner::Token::Start)
+            return false;
+        // An account's other elements are not read.
+        if (scanner.Name() != "login") {
+            if (!scanner.SkipContent())
+                return false;
+            continue;
+        }
+        account.logins.emplace_back();
+        if (!ReadPlainLogin(scanner, account.logins.back()))
+            return false;
+    }
+}
+
+bool XmlVaultReader::ReadPlainLogin(SimpleXmlScanner& scanner, Login& login)
+{
+    if (!StoreLogin(scanner.Attributes(), login))
+        return false;
+    if (scanner.SelfClosing())
+        return true;
+    for (;;) {
+        const SimpleXmlScanner::Token token = scanner.Next();
+        if (token == SimpleXmlScanner::Token::End)
+            return true;
+        if (token != SimpleXmlScanner::Token::Start || (scanner.Name() != "field" && scanner.Name() != "otherfield"))
+            return false;
+        login.fields.emplace_back();
+        // A field's own elements are not read.
+        if (!StoreField(scanner.Attributes(), login.fields.back()) || !scanner.SkipContent())
+            return false;
+    }
+}
+
+bool XmlVaultReader::ParseAndReadTree(std::string& text, VaultData& out, ParseResult& outcome)
+{
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =
         parsed.load_buffer_inplace(&text[0], text.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
@@ -163,7 +297,8 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
         root = pugi::xml_node();
     if (!root) {
         ReportError(false, wxS("ParseXml() failed to get root element"));
-        return outcome;
+        m_cutElement = pugi::xml_node();
+        return false;
     }
     if (!Is(root.name(), "response"))
         ReportError(false, wxS("ParseXml() invalid root=") + Utf8(root.name()));
@@ -172,21 +307,14 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
         if (child.type() == pugi::node_element && Is(child.name(), "accounts") && !Skipped(child))
             ReadAccounts(child, out);
     }
-    DecryptPending(treeMemory.Arena());
-    m_pending = decltype(m_pending)();
-    m_names = nullptr;
-    m_tables = nullptr;
-    outcome.ok = true;
-    return outcome;
+    m_cutElement = pugi::xml_node();
+    return true;
 }
 
 void XmlVaultReader::ReadAccounts(const pugi::xml_node& accounts, VaultData& out)
 {
     // A second "accounts" element adds to the same attributes, later values winning.
-    for (const pugi::xml_attribute& attribute : accounts.attributes())
-        out.attributes.Set(m_names->Intern(attribute.name()), PlainValue(attribute.value()));
-    if (!out.attributes.Has("accts_version"))
-        ReportError(false, wxS("ParseXml() failed to find accts_version"));
+    StoreVaultAttributes(AttributesOf(accounts), out);
 
     out.accounts.reserve(out.accounts.size() + ElementChildren(accounts));
     for (const pugi::xml_node& child : accounts.children()) {
@@ -206,21 +334,7 @@ void XmlVaultReader::ReadAccounts(const pugi::xml_node& accounts, VaultData& out
 
 void XmlVaultReader::ReadAccount(const pugi::xml_node& element, Account& account)
 {
-    m_account.Read(element, *m_names);
-    AttributeMap& attributes = account.attributes;
-    // Room for "sn" too: the queued values point at their entries, which
-    // must not move. The layout's names come in order, so each is appended
-    // or put just before "sn", never in front of an entry already queued.
-    attributes.reserve(m_account.Size() + 1, m_tables);
-    // Secure notes have no address; "sn" is always present afterwards.
-    const char* sn = m_account.Find("sn");
-    if (!sn)
-        attributes.Set("sn", "0");
-    Store(m_account, attributes, false);
-    ReportMissing(m_account, wxS("account"));
-    if (sn && Is(sn, "1") && m_account.Find("url"))
-        attributes.Set("url", std::string_view());
-
+    StoreAccount(AttributesOf(element), account);
     for (const pugi::xml_node& child : element.children("login")) {
         if (Skipped(child))
             continue;
@@ -231,11 +345,7 @@ void XmlVaultReader::ReadAccount(const pugi::xml_node& element, Account& account
 
 void XmlVaultReader::ReadLogin(const pugi::xml_node& element, Login& login)
 {
-    m_login.Read(element, *m_names);
-    login.attributes.reserve(m_login.Size(), m_tables);
-    Store(m_login, login.attributes, false);
-    ReportMissing(m_login, wxS("login"));
-
+    StoreLogin(AttributesOf(element), login);
     login.fields.reserve(ElementChildren(element));
     for (const pugi::xml_node& child : element.children()) {
         if (child.type() != pugi::node_element || Skipped(child))
@@ -243,48 +353,158 @@ void XmlVaultReader::ReadLogin(const pugi::xml_node& element, Login& login)
         if (!Is(child.name(), "field") && !Is(child.name(), "otherfield"))
             ReportError(false, wxS("ParseXml() rowname is not 'field' or 'otherfield' rowname=") + Utf8(child.name()));
         login.fields.emplace_back();
-        ReadField(child, login.fields.back());
+        StoreField(AttributesOf(child), login.fields.back());
     }
 }
 
-void XmlVaultReader::ReadField(const pugi::xml_node& element, FormField& field)
+// The parser has already resolved references and line ends.
+const std::vector<RawAttribute>& XmlVaultReader::AttributesOf(const pugi::xml_node& element)
 {
-    m_field.Read(element, *m_names);
-    // Text and password values are stored encrypted; other types in clear.
-    const char* type = m_field.Find("type");
-    const bool secret = type && (Is(type, "text") || Is(type, "password"));
-    field.attributes.reserve(m_field.Size(), m_tables);
-    Store(m_field, field.attributes, secret);
-    ReportMissing(m_field, wxS("field"));
+    m_treeAttributes.clear();
+    for (const pugi::xml_attribute& attribute : element.attributes()) {
+        const char* name = attribute.name();
+        const char* value = attribute.value();
+        m_treeAttributes.push_back({std::string_view(name, std::strlen(name)), std::string_view(value, std::strlen(value))});
+    }
+    return m_treeAttributes;
 }
 
-void XmlVaultReader::Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue)
+bool XmlVaultReader::StoreVaultAttributes(const std::vector<RawAttribute>& attributes, VaultData& out)
+{
+    for (const RawAttribute& attribute : attributes) {
+        std::string_view value;
+        if (!PlainValue(attribute, value))
+            return false;
+        out.attributes.Set(m_names->Intern(attribute.name), value);
+    }
+    if (!out.attributes.Has("accts_version"))
+        Report(wxS("ParseXml() failed to find accts_version"));
+    return true;
+}
+
+bool XmlVaultReader::StoreAccount(const std::vector<RawAttribute>& raw, Account& account)
+{
+    m_account.Read(raw, *m_names);
+    AttributeMap& attributes = account.attributes;
+    // Room for "sn" too: the queued values point at their entries, which
+    // must not move. The layout's names come in order, so each is appended
+    // or put just before "sn", never in front of an entry already queued.
+    attributes.reserve(m_account.Size() + 1, m_tables);
+    // Secure notes have no address; "sn" is always present afterwards.
+    const RawAttribute* sn = m_account.Find("sn");
+    if (!sn)
+        attributes.Set("sn", "0");
+    if (!Store(m_account, attributes, false))
+        return false;
+    ReportMissing(m_account, wxS("account"));
+    // A value that converts to "1" is stored as "1": no reference or line end makes one.
+    if (sn && sn->value == "1" && m_account.Find("url"))
+        attributes.Set("url", std::string_view());
+    return true;
+}
+
+bool XmlVaultReader::StoreLogin(const std::vector<RawAttribute>& raw, Login& login)
+{
+    m_login.Read(raw, *m_names);
+    login.attributes.reserve(m_login.Size(), m_tables);
+    if (!Store(m_login, login.attributes, false))
+        return false;
+    ReportMissing(m_login, wxS("login"));
+    return true;
+}
+
+bool XmlVaultReader::StoreField(const std::vector<RawAttribute>& raw, FormField& field)
+{
+    m_field.Read(raw, *m_names);
+    // Text and password values are stored encrypted; other types in clear.
+    const RawAttribute* type = m_field.Find("type");
+    const bool secret = type && (type->value == "text" || type->value == "password");
+    field.attributes.reserve(m_field.Size(), m_tables);
+    if (!Store(m_field, field.attributes, secret))
+        return false;
+    ReportMissing(m_field, wxS("field"));
+    return true;
+}
+
+bool XmlVaultReader::Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue)
 {
     for (size_t i = 0; i < layout.Size(); ++i) {
-        const char* raw = layout.Value(i);
+        const RawAttribute& raw = layout.Attribute(i);
         AttributeMap::Entry& slot = attributes.Slot(layout.Name(i));
         int kind = layout.Kind(i);
         if (kind == FIELD_VALUE)
             kind = secretValue ? ENCRYPTED : PLAIN;
+        std::string_view value;
         switch (kind) {
         case HEX:
-            slot.SetValue(HexValue(raw));
+            if (!HexValue(raw, value))
+                return false;
             break;
         case ENCRYPTED:
         case GROUP:
-            slot.SetValue(std::string_view());
-            m_pending.push_back({&slot, raw, std::strlen(raw), kind == GROUP});
+            // Stored ciphertext holds no references; one that does is left to the full parser.
+            if (raw.escaped)
+                return false;
+            m_pending.push_back({&slot, raw.value.data(), raw.value.size(), kind == GROUP});
             break;
         default:
-            slot.SetValue(PlainValue(raw));
+            if (!PlainValue(raw, value))
+                return false;
         }
+        slot.SetValue(value);
     }
+    return true;
 }
 
-void XmlVaultReader::ReportMissing(const AttributeLayout& layout, const wxString& what) const
+// Kept when it is UTF-8.
+bool XmlVaultReader::PlainValue(const RawAttribute& attribute, std::string_view& value)
+{
+    std::string_view text = attribute.value;
+    if (attribute.escaped) {
+        ConvertValue(text, m_converted);
+        text = m_converted;
+    }
+    if (!IsUtf8(text.data(), text.size()))
+        value = std::string_view();
+    else
+        value = attribute.escaped ? m_arena->Store(text) : text;
+    return true;
+}
+
+// Decoded over its own stored text when the full parser owns the document;
+// for the plain form, which must leave the document as it is, into the
+// arena. A value with a bad digit, which is reported, is left to the full
+// parser then, so that it is reported once.
+bool XmlVaultReader::HexValue(const RawAttribute& attribute, std::string_view& value)
+{
+    const std::string_view text = attribute.value;
+    char* place = const_cast<char*>(text.data());
+    if (m_plainForm) {
+        if (attribute.escaped || !IsHex(text))
+            return false;
+        m_converted.resize(text.size());
+        place = &m_converted[0];
+    }
+    const size_t length = DecodeHexAttributeInto(text.data(), text.size(), place);
+    if (!IsUtf8(place, length))
+        value = std::string_view();
+    else
+        value = m_plainForm ? m_arena->Store(std::string_view(place, length)) : std::string_view(place, length);
+    return true;
+}
+
+void XmlVaultReader::ReportMissing(const AttributeLayout& layout, const wxString& what)
 {
     for (const wxString& name : layout.Missing())
-        ReportError(false, wxS("ParseXml() missing ") + what + wxS(" attribute attr=") + name);
+        Report(wxS("ParseXml() missing ") + what + wxS(" attribute attr=") + name);
+}
+
+void XmlVaultReader::Report(const wxString& text)
+{
+    if (m_plainForm)
+        m_reports.push_back(text);
+    else
+        ReportError(false, text);
 }
 
 void XmlVaultReader::DecryptPending(LargePageArena& scratch)

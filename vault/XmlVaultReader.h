@@ -2,6 +2,7 @@
 
 #include "platform/ArenaAllocator.h"
 #include "vault/AttributeLayout.h"
+#include "vault/SimpleXmlScanner.h"
 #include "vault/VaultData.h"
 #include "vault/VaultParser.h"
 
@@ -19,10 +20,12 @@
 // key. Every irregularity is reported and reading goes on with what could be
 // read; only a document without any element fails.
 //
-// The document is parsed in place and becomes part of the vault's arena:
-// every value is written back over its own stored text (a decoded or
-// decrypted value is never longer than its stored form), so the model
-// points into the document and holds no copy of any value. Encrypted values
+// The document becomes part of the vault's arena and the model points into
+// it: encrypted values are decrypted over their own stored text (a
+// plaintext is never longer than its stored form), so the model holds no
+// copy of them. A document in the plain form a vault has is read tag by
+// tag without a tree; any other goes through the full XML parser, parsed in
+// place, whose errors and partial documents are reported as before. Encrypted values
 // are collected first and decrypted afterwards, identical ones once, on two
 // threads when there are many.
 class XmlVaultReader {
@@ -43,27 +46,55 @@ private:
         bool group;
     };
 
+    // The plain form, read by SimpleXmlScanner without a tree and without
+    // writing to the document; false, with nothing kept, when the document
+    // needs the full parser.
+    bool ReadPlainForm(const std::string& text, VaultData& out);
+    bool ReadPlainAccounts(SimpleXmlScanner& scanner, VaultData& out);
+    bool ReadPlainAccount(SimpleXmlScanner& scanner, Account& account);
+    bool ReadPlainLogin(SimpleXmlScanner& scanner, Login& login);
+
+    // The tree the full parser built.
+    bool ParseAndReadTree(std::string& text, VaultData& out, ParseResult& outcome);
     void ReadAccounts(const pugi::xml_node& accounts, VaultData& out);
     void ReadAccount(const pugi::xml_node& element, Account& account);
     void ReadLogin(const pugi::xml_node& element, Login& login);
-    void ReadField(const pugi::xml_node& element, FormField& field);
-    // Fills a map from the layout's element, converting each value by its
-    // kind; encrypted values are queued.
-    void Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue);
-    void ReportMissing(const AttributeLayout& layout, const wxString& what) const;
-    void DecryptPending(LargePageArena& scratch);
+    const std::vector<RawAttribute>& AttributesOf(const pugi::xml_node& element);
     bool Skipped(const pugi::xml_node& node) const { return node == m_cutElement; }
+
+    // Either form: an element's attributes into the model.
+    bool StoreVaultAttributes(const std::vector<RawAttribute>& attributes, VaultData& out);
+    bool StoreAccount(const std::vector<RawAttribute>& attributes, Account& account);
+    bool StoreLogin(const std::vector<RawAttribute>& attributes, Login& login);
+    bool StoreField(const std::vector<RawAttribute>& attributes, FormField& field);
+    // Fills a map from the layout's element, converting each value by its
+    // kind; encrypted values are queued. False when a value needs the full
+    // parser.
+    bool Store(const AttributeLayout& layout, AttributeMap& attributes, bool secretValue);
+    bool PlainValue(const RawAttribute& attribute, std::string_view& value);
+    bool HexValue(const RawAttribute& attribute, std::string_view& value);
+    void ReportMissing(const AttributeLayout& layout, const wxString& what);
+    void Report(const wxString& text);
+    void DecryptPending(LargePageArena& scratch);
 
     std::string m_keyhex;
     std::string m_noGroup;
     std::string_view m_noGroupText;
     NameInterner* m_names = nullptr;
     LargePageArena* m_tables = nullptr;
+    TextArena* m_arena = nullptr;
     AttributeLayout m_account;
     AttributeLayout m_login;
     AttributeLayout m_field;
     // In the parse's scratch memory while a document is read.
     std::vector<Pending, ArenaAllocator<Pending>> m_pending;
+    // The plain form is read without writing to the document, so that the
+    // full parser can still take it over: values that need converting are
+    // converted into the arena, and reports wait until the reading succeeds.
+    bool m_plainForm = false;
+    std::vector<wxString> m_reports;
+    std::string m_converted;
+    std::vector<RawAttribute> m_treeAttributes;
     // An element the document broke off inside of, before its start tag
     // ended: it is no element of the vault.
     pugi::xml_node m_cutElement;

@@ -265,6 +265,82 @@ TEST_F(XmlParseTest, EveryCutKeepsOnlyWholeSitesAndSaysSo)
     EXPECT_TRUE(complete.ok && !complete.partial);
 }
 
+// Everything a parse leaves: the model, and the reports without their times.
+std::string Outcome(const VaultData& vault)
+{
+    std::string text;
+    auto add = [&text](const char* what, const AttributeMap& attributes) {
+        text += what;
+        for (const auto& [name, value] : attributes)
+            text.append(" ").append(name).append("=").append(value);
+        text += "\n";
+    };
+    add("vault", vault.attributes);
+    for (const Account& account : vault.accounts) {
+        add("account", account.attributes);
+        for (const Login& login : account.logins) {
+            add(" login", login.attributes);
+            for (const FormField& field : login.fields)
+                add("  field", field.attributes);
+        }
+    }
+    for (const wxString& message : Diagnostics::Instance().CollectedMessages())
+        text += message.AfterFirst('_').utf8_string() + "\n";
+    return text;
+}
+
+// A vault document is read without building a tree unless it needs the
+// full XML parser; both must read it alike, reports included. A comment
+// sends a document to the full parser without changing what it holds.
+TEST_F(XmlParseTest, DocumentsReadAlikeWithAndWithoutTheTree)
+{
+    const std::string all = "urid=\"0\" id=\"1\" url=\"" + Hex("https://a.b/") + "\" m=\"0\" http=\"0\" fav=\"0\" "
+                            "favico=\"0\" autologin=\"0\" basic_auth=\"0\" group=\"" + Enc("G") + "\" fiid=\"0\" "
+                            "genpw=\"0\" extra=\"" + Enc("note\r\nline") + "\" isbookmark=\"0\" never_autofill=\"0\" "
+                            "last_touch=\"0\" sharedfromaid=\"0\"";
+    const std::string login = "<login u=\"" + Enc("bob") + "\" p=\"" + Enc("pw") + "\" url=\"" + Hex("http://l") +
+                              "\" urid=\"1\" submit_id=\"\" captcha_id=\"\" custom_js=\"\" o=\"\">"
+                              "<field name=\"n\" type=\"text\" value=\"" + Enc("v") + "\"><x/></field>"
+                              "<otherfield name=\"c\" type=\"checkbox\" value=\"a &amp; b\"/></login>";
+    struct Case {
+        const char* what;
+        std::string document;
+    };
+    const Case cases[] = {
+        {"whole sites", Document("<account name=\"" + Enc("a") + "\" " + all + ">" + login + "<login/></account>" +
+                                 "<account name=\"" + Enc("b") + "\" " + all + "/>")},
+        {"references and line ends in plain values",
+         Document("<account m=\"&lt;&gt;&amp;&quot;&apos;\" last_touch=\"1\r\n2\r3\r\"/>")},
+        {"quotes and spacing", Document("<account name = '" + Enc("q") + "'\n\t fav='1' \r\n/>")},
+        {"skipped elements", "<response><head><deep a=\"1\"/></head><accounts accts_version=\"1\"><account>"
+                             "<note><login u=\"x\"/></note><login/></account></accounts><tail/></response>"},
+        {"two accounts elements", "<response><accounts accts_version=\"1\"><account fav=\"1\"/></accounts>"
+                                  "<accounts cbc=\"1\" accts_version=\"2\"><account fav=\"2\"/></accounts></response>"},
+        {"secure note", Document("<account sn=\"1\" url=\"" + Hex("http://sn") + "\"/>")},
+        {"repeated and missing names", Document("<account fav=\"1\" sn=\"0\" fav=\"2\"/>")},
+        {"bad hex digit", Document("<account url=\"6zz\"/><account url=\"" + Hex("http://ok") + "\"/>")},
+        {"numeric reference", Document("<account fav=\"1\"/><account m=\"&#65;\"/>")},
+        {"reference in an encrypted value", Document("<account name=\"&amp;" + Enc("x") + "\"/>")},
+        {"not UTF-8", Document("<account m=\"\xFF\" o=\"&amp;\xC3\"/>")},
+        {"other element under accounts", Document("<account fav=\"1\"/><site/>")},
+        {"other element under a login", Document("<account><login><widget name=\"w\"/></login></account>")},
+        {"empty accounts", "<response><accounts/></response>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string treeForm = c.document;
+        const size_t root = treeForm.find("<response>") + std::strlen("<response>");
+        treeForm.insert(root, "<!---->");
+
+        ClearReports();
+        ASSERT_TRUE(Parse(c.document));
+        const std::string plain = Outcome(vault);
+        ClearReports();
+        ASSERT_TRUE(Parse(treeForm));
+        EXPECT_EQ(plain, Outcome(vault));
+    }
+}
+
 TEST_F(XmlParseTest, KeyComesFromKeyhextempBeforeKeyhex)
 {
     const std::string text = Document("<account name=\"" + Enc("right") + "\"/>");

@@ -1,0 +1,227 @@
+#include "vault/SimpleXmlScanner.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+enum CharClass : unsigned char {
+    SPACE = 1,
+    NAME_START = 2,
+    NAME = 4,
+    // Ends the plain run of an attribute value: either quote, the start of a
+    // reference, a carriage return, or what an attribute value must not hold.
+    VALUE_STOP = 8,
+};
+
+constexpr std::array<unsigned char, 256> MakeClasses()
+{
+    std::array<unsigned char, 256> classes{};
+    for (const char c : {' ', '\t', '\n', '\r'})
+        classes[static_cast<unsigned char>(c)] |= SPACE;
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[c] |= NAME_START | NAME;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        classes[c] |= NAME_START | NAME;
+    for (const char c : {'_', ':'})
+        classes[static_cast<unsigned char>(c)] |= NAME_START | NAME;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[c] |= NAME;
+    for (const char c : {'-', '.'})
+        classes[static_cast<unsigned char>(c)] |= NAME;
+    for (const char c : {'"', '\'', '&', '\r', '<', '\0'})
+        classes[static_cast<unsigned char>(c)] |= VALUE_STOP;
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> CLASSES = MakeClasses();
+
+bool Is(char c, CharClass charClass)
+{
+    return (CLASSES[static_cast<unsigned char>(c)] & charClass) != 0;
+}
+
+bool StartsWith(const char* position, const char* end, std::string_view prefix)
+{
+    return static_cast<size_t>(end - position) >= prefix.size() &&
+           std::memcmp(position, prefix.data(), prefix.size()) == 0;
+}
+
+// The references a value may hold here; the parser this stands in for
+// resolves exactly these by name.
+bool IsNamedReference(const char* position, const char* end)
+{
+    for (const char* name : {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"}) {
+        if (StartsWith(position, end, name))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SimpleXmlScanner::SimpleXmlScanner(const char* text, size_t length) : m_position(text), m_end(text + length)
+{
+}
+
+SimpleXmlScanner::Token SimpleXmlScanner::Next()
+{
+    for (;;) {
+        SkipSpace();
+        if (m_position == m_end)
+            return m_rootSeen && m_open.empty() ? Token::Done : Token::Unsupported;
+        if (*m_position != '<')
+            return Token::Unsupported;
+        if (m_position + 1 == m_end)
+            return Token::Unsupported;
+        const char next = m_position[1];
+        if (next == '/')
+            return EndTag();
+        if (Is(next, NAME_START))
+            return StartTag();
+        if (next != '?' || !SkipDeclaration())
+            return Token::Unsupported;
+    }
+}
+
+bool SimpleXmlScanner::SkipContent()
+{
+    if (m_selfClosing)
+        return true;
+    size_t depth = 1;
+    while (depth > 0) {
+        switch (Next()) {
+        case Token::Start:
+            depth += m_selfClosing ? 0 : 1;
+            break;
+        case Token::End:
+            --depth;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+SimpleXmlScanner::Token SimpleXmlScanner::StartTag()
+{
+    // A second root element is left to the full parser.
+    if (m_rootSeen && m_open.empty())
+        return Token::Unsupported;
+    ++m_position;
+    m_name = ReadName();
+    m_attributes.clear();
+    m_selfClosing = false;
+    for (;;) {
+        if (m_position == m_end)
+            return Token::Unsupported;
+        const char c = *m_position;
+        if (c == '>') {
+            ++m_position;
+            break;
+        }
+        if (c == '/') {
+            if (m_position + 1 == m_end || m_position[1] != '>')
+                return Token::Unsupported;
+            m_position += 2;
+            m_selfClosing = true;
+            break;
+        }
+        // Attributes are set apart from the name and from each other by space.
+        if (!Is(c, SPACE))
+            return Token::Unsupported;
+        SkipSpace();
+        if (m_position != m_end && Is(*m_position, NAME_START) && !ReadAttribute())
+            return Token::Unsupported;
+    }
+    m_rootSeen = true;
+    if (!m_selfClosing)
+        m_open.push_back(m_name);
+    return Token::Start;
+}
+
+SimpleXmlScanner::Token SimpleXmlScanner::EndTag()
+{
+    m_position += 2;
+    m_name = ReadName();
+    if (m_open.empty() || m_open.back() != m_name)
+        return Token::Unsupported;
+    m_open.pop_back();
+    SkipSpace();
+    if (m_position == m_end || *m_position != '>')
+        return Token::Unsupported;
+    ++m_position;
+    return Token::End;
+}
+
+bool SimpleXmlScanner::ReadAttribute()
+{
+    RawAttribute attribute;
+    attribute.name = ReadName();
+    SkipSpace();
+    if (m_position == m_end || *m_position != '=')
+        return false;
+    ++m_position;
+    SkipSpace();
+    if (!ReadValue(attribute))
+        return false;
+    m_attributes.push_back(attribute);
+    // What follows a value is space or the end of the tag.
+    return m_position != m_end && (Is(*m_position, SPACE) || *m_position == '>' || *m_position == '/');
+}
+
+bool SimpleXmlScanner::ReadValue(RawAttribute& attribute)
+{
+    if (m_position == m_end || (*m_position != '"' && *m_position != '\''))
+        return false;
+    const char quote = *m_position++;
+    const char* const start = m_position;
+    for (;;) {
+        while (m_position != m_end && !Is(*m_position, VALUE_STOP))
+            ++m_position;
+        if (m_position == m_end)
+            return false;
+        const char c = *m_position;
+        if (c == quote)
+            break;
+        if (c == '<' || c == '\0' || (c == '&' && !IsNamedReference(m_position, m_end)))
+            return false;
+        if (c == '&' || c == '\r')
+            attribute.escaped = true;
+        ++m_position;
+    }
+    attribute.value = std::string_view(start, static_cast<size_t>(m_position - start));
+    ++m_position;
+    return true;
+}
+
+void SimpleXmlScanner::SkipSpace()
+{
+    while (m_position != m_end && Is(*m_position, SPACE))
+        ++m_position;
+}
+
+std::string_view SimpleXmlScanner::ReadName()
+{
+    const char* const start = m_position;
+    if (m_position != m_end && Is(*m_position, NAME_START)) {
+        ++m_position;
+        while (m_position != m_end && Is(*m_position, NAME))
+            ++m_position;
+    }
+    return std::string_view(start, static_cast<size_t>(m_position - start));
+}
+
+// The declaration, before the root element only: "<?xml" and space, up to "?>".
+bool SimpleXmlScanner::SkipDeclaration()
+{
+    if (m_rootSeen || !StartsWith(m_position, m_end, "<?xml") || m_position + 5 == m_end ||
+        !Is(m_position[5], SPACE))
+        return false;
+    const char* const close = static_cast<const char*>(memmem(m_position, static_cast<size_t>(m_end - m_position), "?>", 2));
+    if (!close)
+        return false;
+    m_position = close + 2;
+    return true;
+}

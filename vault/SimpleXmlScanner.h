@@ -1,0 +1,53 @@
+#pragma once
+
+#include "vault/AttributeLayout.h"
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+// Reads the tags of a document, one at a time, without writing to it and
+// without building a tree. It takes only the plain form a vault document
+// has: an optional XML declaration, then one root element of elements with
+// attributes, whitespace between the tags and nothing else. Anything
+// outside that form (text, comments, CDATA, a DOCTYPE, processing
+// instructions, mismatched or unclosed tags, numeric character references,
+// names that are not ASCII) ends the scan as Unsupported, so the caller can
+// hand such a document to a full XML parser instead. What it accepts reads
+// exactly as that parser reads it: attribute values are left as stored and
+// marked when they still hold references or carriage returns.
+class SimpleXmlScanner {
+public:
+    enum class Token { Start, End, Done, Unsupported };
+
+    SimpleXmlScanner(const char* text, size_t length);
+
+    // The next tag; Done once the root element has ended and only
+    // whitespace follows it.
+    Token Next();
+    // The tag read last: its name, and for a start tag its attributes and
+    // whether it closed itself ("<name/>").
+    std::string_view Name() const { return m_name; }
+    const std::vector<RawAttribute>& Attributes() const { return m_attributes; }
+    bool SelfClosing() const { return m_selfClosing; }
+    // Passes over the content of the start tag read last, up to and with its
+    // end tag; false when that content is unsupported.
+    bool SkipContent();
+
+private:
+    Token StartTag();
+    Token EndTag();
+    bool ReadAttribute();
+    bool ReadValue(RawAttribute& attribute);
+    void SkipSpace();
+    std::string_view ReadName();
+    bool SkipDeclaration();
+
+    const char* m_position;
+    const char* m_end;
+    bool m_rootSeen = false;
+    std::vector<std::string_view> m_open;
+    std::string_view m_name;
+    std::vector<RawAttribute> m_attributes;
+    bool m_selfClosing = false;
+};
