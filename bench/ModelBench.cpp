@@ -26,6 +26,7 @@
 #include "vault/DataFile.h"
 #include "vault/VaultParser.h"
 #include "vault/XmlParseMemory.h"
+#include "vault/SimpleXmlScanner.h"
 #include "vault/XmlVaultReader.h"
 
 #include <pugixml.hpp>
@@ -237,10 +238,19 @@ int Child(const std::string& path)
     std::printf("outer_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
                     std::string plain = Decrypt(keyhex, decoded.data(), decoded.size(), false, false);
                 }));
-    // The parse alone, in the memory the reader gives it.
+    // The parse alone: the tag scan that reads a vault in its plain form,
+    // and the full parser that reads any other, in the memory the reader
+    // gives it.
+    std::printf("xmlparse_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
+                    SimpleXmlScanner scanner(document.data(), document.size());
+                    SimpleXmlScanner::Token token;
+                    do
+                        token = scanner.Next();
+                    while (token == SimpleXmlScanner::Token::Start || token == SimpleXmlScanner::Token::End);
+                }));
     std::vector<std::vector<char>> buffers(WARM_RUNS, std::vector<char>(document.begin(), document.end()));
     next = 0;
-    std::printf("xmlparse_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
+    std::printf("xmlparse_full_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
                     XmlParseMemory memory;
                     pugi::xml_document parsed;
                     std::vector<char>& buffer = buffers[next++];
@@ -342,11 +352,13 @@ void PrintModel(const char* self, const std::string& path)
     std::printf("  ParseXml cold %.1f ms, warm %.1f ms: %.2fx (target within 1.5x)\n", r.Get("cold_ms"),
                 r.Get("parsexml_ms"), r.Get("cold_ms") / r.Get("parsexml_ms"));
     const double model = r.Get("parsexml_ms") - r.Get("xmlparse_ms");
-    std::printf("  stages: read %.1f ms, base64 %.1f ms, outer decryption %.1f ms, XML parse %.1f ms, attribute "
-                "decryption %.1f ms on one thread (%.0f values, %.0f distinct), model and decryption on two "
-                "threads %.1f ms (ParseXml less the XML parse), CSV %.1f ms\n\n",
+    std::printf("  stages: read %.1f ms, base64 %.1f ms, outer decryption %.1f ms, XML parse %.1f ms (tag scan; "
+                "the full parser would take %.1f ms), attribute decryption %.1f ms on one thread (%.0f values, "
+                "%.0f distinct), model and decryption on two threads %.1f ms (ParseXml less the tag scan), "
+                "CSV %.1f ms\n\n",
                 r.Get("read_ms"), r.Get("base64_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"),
-                r.Get("decrypt_ms"), r.Get("values"), r.Get("distinct"), model, r.Get("csv_ms"));
+                r.Get("xmlparse_full_ms"), r.Get("decrypt_ms"), r.Get("values"), r.Get("distinct"), model,
+                r.Get("csv_ms"));
 }
 
 void PrintFetch(const std::string& folder)
