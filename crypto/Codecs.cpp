@@ -24,27 +24,7 @@ constexpr std::array<uint8_t, 256> MakeBase64Values() {
 }
 constexpr std::array<uint8_t, 256> kBase64Values = MakeBase64Values();
 
-// Value of a hex digit, or 0xff for anything else.
-constexpr std::array<uint8_t, 256> MakeHexValues() {
-    std::array<uint8_t, 256> values{};
-    for (auto& v : values)
-        v = 0xff;
-    for (int i = 0; i < 10; ++i)
-        values['0' + i] = static_cast<uint8_t>(i);
-    for (int i = 0; i < 6; ++i) {
-        values['a' + i] = static_cast<uint8_t>(10 + i);
-        values['A' + i] = static_cast<uint8_t>(10 + i);
-    }
-    return values;
-}
-constexpr std::array<uint8_t, 256> kHexValues = MakeHexValues();
-
 }  // namespace
-
-int HexDigitValue(char c) {
-    const uint8_t value = kHexValues[static_cast<unsigned char>(c)];
-    return value == 0xff ? -1 : value;
-}
 
 std::string Sha256Hex(const std::string& utf8) {
     Sha2Digest digest;

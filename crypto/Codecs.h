@@ -2,15 +2,42 @@
 
 #include <wx/string.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Lowercase hex SHA-256 of the UTF-8 bytes of text (64 characters).
 wxString Sha256Hex(const wxString& text);
 std::string Sha256Hex(const std::string& utf8);
 
-// The value of one hex digit (either case), or -1.
-int HexDigitValue(char c);
+namespace codecs_detail {
+
+// Value of a hex digit, or 0xff for anything else.
+constexpr std::array<uint8_t, 256> MakeHexValues()
+{
+    std::array<uint8_t, 256> values{};
+    for (auto& v : values)
+        v = 0xff;
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        values['a' + i] = static_cast<uint8_t>(10 + i);
+        values['A' + i] = static_cast<uint8_t>(10 + i);
+    }
+    return values;
+}
+inline constexpr std::array<uint8_t, 256> HEX_VALUES = MakeHexValues();
+
+}  // namespace codecs_detail
+
+// The value of one hex digit (either case), or -1. Inline: hex addresses
+// are decoded a digit at a time for every site of a vault.
+inline int HexDigitValue(char c)
+{
+    const uint8_t value = codecs_detail::HEX_VALUES[static_cast<unsigned char>(c)];
+    return value == 0xff ? -1 : value;
+}
 
 // Hex text to bytes; an odd length gets a leading "0". False at the first
 // bad digit, with the bytes converted so far left in out.

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 enum CharClass : unsigned char {
@@ -56,6 +60,34 @@ bool IsNamedReference(const char* position, const char* end)
             return true;
     }
     return false;
+}
+
+// The first byte from position on that ends a value's plain run: its
+// quote, '&', '\r', '<' or a zero byte. Values make up most of a document,
+// so they are searched 16 bytes at a time where the processor allows.
+const char* FindValueStop(const char* position, const char* end, char quote)
+{
+#ifdef __SSE2__
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i ampersands = _mm_set1_epi8('&');
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i tags = _mm_set1_epi8('<');
+    const __m128i zeros = _mm_setzero_si128();
+    while (end - position >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, ampersands)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, tags)),
+                         _mm_cmpeq_epi8(bytes, zeros)));
+        const int mask = _mm_movemask_epi8(stops);
+        if (mask != 0)
+            return position + __builtin_ctz(static_cast<unsigned>(mask));
+        position += 16;
+    }
+#endif
+    while (position != end && !Is(*position, VALUE_STOP))
+        ++position;
+    return position;
 }
 
 }  // namespace
@@ -178,8 +210,7 @@ bool SimpleXmlScanner::ReadValue(RawAttribute& attribute)
     const char quote = *m_position++;
     const char* const start = m_position;
     for (;;) {
-        while (m_position != m_end && !Is(*m_position, VALUE_STOP))
-            ++m_position;
+        m_position = FindValueStop(m_position, m_end, quote);
         if (m_position == m_end)
             return false;
         const char c = *m_position;

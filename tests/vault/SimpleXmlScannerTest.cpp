@@ -50,6 +50,10 @@ TEST(SimpleXmlScannerTest, TakesThePlainFormAndLeavesEverythingElse)
         {"unknown reference", "<a v=\"&nbsp;\"/>", false},
         {"bare ampersand", "<a v=\"a & b\"/>", false},
         {"less-than in a value", "<a v=\"<\"/>", false},
+        {"long values", "<a v=\"" + std::string(40, 'x') + "&amp;" + std::string(20, 'y') + "\" w='" +
+                            std::string(33, '"') + "'/>", true},
+        {"less-than far into a value", "<a v=\"" + std::string(40, 'x') + "<\"/>", false},
+        {"zero byte far into a value", "<a v=\"" + std::string(40, 'x') + std::string(1, '\0') + "\"/>", false},
         {"unquoted value", "<a v=1/>", false},
         {"attributes not apart", "<a v=\"1\"w=\"2\"/>", false},
         {"unterminated value", "<a v=\"1/>", false},
