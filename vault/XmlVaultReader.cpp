@@ -12,6 +12,7 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -264,15 +265,19 @@ bool XmlVaultReader::ReadPlainLogin(SimpleXmlScanner& scanner, Login& login)
         return false;
     if (scanner.SelfClosing())
         return true;
+    m_fields.clear();
     for (;;) {
         const SimpleXmlScanner::Token token = scanner.Next();
-        if (token == SimpleXmlScanner::Token::End)
+        if (token == SimpleXmlScanner::Token::End) {
+            // Gathered first, as their number is known only now: one piece of exactly their size.
+            login.fields.assign(std::make_move_iterator(m_fields.begin()), std::make_move_iterator(m_fields.end()));
             return true;
+        }
         if (token != SimpleXmlScanner::Token::Start || (scanner.Name() != "field" && scanner.Name() != "otherfield"))
             return false;
-        login.fields.emplace_back();
+        m_fields.emplace_back();
         // A field's own elements are not read.
-        if (!StoreField(scanner.Attributes(), login.fields.back()) || !scanner.SkipContent())
+        if (!StoreField(scanner.Attributes(), m_fields.back()) || !scanner.SkipContent())
             return false;
     }
 }

@@ -95,6 +95,8 @@ private:
     std::vector<wxString> m_reports;
     std::string m_converted;
     std::vector<RawAttribute> m_treeAttributes;
+    // A login's fields while its element is read.
+    std::vector<FormField> m_fields;
     // An element the document broke off inside of, before its start tag
     // ended: it is no element of the vault.
     pugi::xml_node m_cutElement;
