@@ -111,6 +111,20 @@ def service_answer(command, rc, row=None):
     return bytes([command]) + (body + "</tessarin>").encode("utf-8")
 
 
+def plain_vault_xml(key):
+    """The form the tag scan reads: no comment, references and line ends in plain values."""
+    return (
+        DECLARATION + "\n<response>\n <accounts accts_version='12' cbc=\"1\">\n"
+        '  <account name="' + ecb_text(key, "Shop") + '" group="' + ecb_text(key, "") + '" sn="1" '
+        'url="' + "https://shop.example/".encode().hex() + '" m="a &amp; b &lt;c&gt;\r\nd"/>\n'
+        '  <account name = "' + cbc_text(key, "Mail", bytes(16)) + '" id="2" fav="1" fav="0">'
+        '<login u="' + ecb_text(key, "me") + '" p="' + ecb_text(key, "secret") + '" url="6162">'
+        '<otherfield name="n" type="text" value="' + ecb_text(key, "v") + '"><x/></otherfield>'
+        '<field name="c" type="checkbox" value="&quot;on&apos;" checked="1" />'
+        "</login><note/></account>\n </accounts>\n <other><nested a=\"1\"/></other>\n</response>\n"
+    )
+
+
 def write(target, name, data):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -127,6 +141,7 @@ def main():
     write("fuzz_binary_accounts", "error-text", b"error: no vault")
 
     write("fuzz_parse_xml", "vault.xml", xml)
+    write("fuzz_parse_xml", "plain-vault.xml", plain_vault_xml(KEY))
     write("fuzz_parse_xml", "binary.txt", "TSB64" + base64.b64encode(tsav).decode())
     write("fuzz_parse_xml", "declared-binary.txt", DECLARATION + "TSB64" + base64.b64encode(tsav).decode())
     write("fuzz_parse_xml", "other-root.xml", "<other><accounts><account name=\"x\"/></accounts></other>")
