@@ -1,6 +1,7 @@
 #include "net/Http.h"
 
 #include "app/Diagnostics.h"
+#include "net/CurlLibrary.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "platform/LargePages.h"
@@ -35,9 +36,6 @@ std::mutex g_filesLock;
 wxString g_caFile;
 wxString g_pingUrl;
 HttpLimits g_limits;
-
-std::once_flag g_curlInit;
-CURLcode g_curlInitResult = CURLE_OK;
 
 long long NowMs()
 {
@@ -83,27 +81,26 @@ long long EffectiveTimeout(long long own, const std::atomic<long long>& global)
     return own >= 0 ? own : global.load();
 }
 
-bool IsLoopbackUrl(const std::string& url)
+bool IsLoopbackUrl(const CurlLibrary& curl, const std::string& url)
 {
-    CURLU* parsed = curl_url();
+    CURLU* parsed = curl.url();
     if (!parsed)
         return false;
     char* host = nullptr;
     bool loopback = false;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host)
+    if (curl.url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host)
         loopback = Http::IsLoopbackHost(host);
-    curl_free(host);
-    curl_url_cleanup(parsed);
+    curl.free(host);
+    curl.url_cleanup(parsed);
     return loopback;
 }
 
 }  // namespace
 
-Http::Http()
-{
-    std::call_once(g_curlInit, [] { g_curlInitResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+Http::Http() = default;
+
+Http::Http(const CurlLibrary& curl) : m_curl(&curl) {}
 
 Http::~Http()
 {
@@ -190,6 +187,22 @@ bool Http::IsLoopbackHost(std::string host)
     return inet_aton(host.c_str(), &address) != 0 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
+// The first exchange of the process loads libcurl, not the first Http
+// object: the pipeline makes one before it knows whether it will send.
+const CurlLibrary& Http::Curl()
+{
+    if (!m_curl)
+        m_curl = &CurlLibrary::Shared();
+    return *m_curl;
+}
+
+// When libcurl is missing, the reason is the text of every code.
+std::string Http::CodeText(uint32_t code)
+{
+    const CurlLibrary& curl = Curl();
+    return curl.IsReady() ? std::string(curl.easy_strerror(CURLcode(code))) : curl.GetError();
+}
+
 bool Http::SetError(const wxString& label, bool close, uint32_t code)
 {
     // Close first: it clears the error, and the caller needs this one.
@@ -199,7 +212,7 @@ bool Http::SetError(const wxString& label, bool close, uint32_t code)
     m_errorcode = code;
     m_errordesc = label;
     if (code != 0) {
-        const std::string text = curl_easy_strerror(CURLcode(code));
+        const std::string text = CodeText(code);
         m_errordesc += wxS("\n") + FromUtf8(text.c_str());
         if (!detail.empty() && detail != text)
             m_errordesc += wxS("\n") + FromUtf8(detail.c_str());
@@ -222,11 +235,11 @@ bool Http::Connect(const wxString& url, bool ping)
         m_limits = GetDefaultLimits();
     m_deadlineMs = m_limits.totalMs > 0 ? NowMs() + m_limits.totalMs : 0;
 
-    if (g_curlInitResult != CURLE_OK)
-        return SetError(wxS("InternetAttemptConnect"), true, g_curlInitResult);
+    if (!Curl().IsReady())
+        return SetError(wxS("InternetAttemptConnect"), true, m_curl->GetFailure());
     {
         std::lock_guard<std::mutex> guard(m_openLock);
-        m_open = curl_multi_init();
+        m_open = m_curl->multi_init();
     }
     if (!m_open)
         return SetError(wxS("InternetOpen"), true, CURLE_OUT_OF_MEMORY);
@@ -249,10 +262,10 @@ bool Http::Ping()
     if (target.empty())
         target = SchemeAndHost(m_url) + wxS("/");
 
-    m_request = curl_easy_init();
+    m_request = m_curl->easy_init();
     if (!m_request)
         return SetError(wxS("InternetCheckConnection"), true, CURLE_OUT_OF_MEMORY);
-    curl_easy_setopt(m_request, CURLOPT_CONNECT_ONLY, 1L);
+    m_curl->easy_setopt(m_request, CURLOPT_CONNECT_ONLY, 1L);
     if (!PrepareTransfer(ToUtf8(target), false))
         return SetError(wxS("InternetCheckConnection"), true, CURLE_FAILED_INIT);
     if (!Drive(&Http::TransferDone, wxS("InternetCheckConnection")))
@@ -265,26 +278,26 @@ bool Http::Ping()
 
 bool Http::CrackUrl(const wxString& url)
 {
-    m_connect = curl_url();
+    m_connect = m_curl->url();
     if (!m_connect)
         return SetError(wxS("InternetCrackUrl"), true, CURLE_OUT_OF_MEMORY);
     const std::string bytes = ToUtf8(url);
-    if (curl_url_set(m_connect, CURLUPART_URL, bytes.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (m_curl->url_set(m_connect, CURLUPART_URL, bytes.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return SetError(wxS("InternetCrackUrl"), true, CURLE_URL_MALFORMAT);
 
     char* scheme = nullptr;
-    curl_url_get(m_connect, CURLUPART_SCHEME, &scheme, 0);
+    m_curl->url_get(m_connect, CURLUPART_SCHEME, &scheme, 0);
     const std::string lowerScheme = scheme ? Lower(scheme) : std::string();
-    curl_free(scheme);
+    m_curl->free(scheme);
     if (lowerScheme != "http" && lowerScheme != "https")
         return SetError(wxS("InternetCrackUrl"), true, CURLE_UNSUPPORTED_PROTOCOL);
 
-    curl_url_set(m_connect, CURLUPART_QUERY, nullptr, 0);
-    curl_url_set(m_connect, CURLUPART_FRAGMENT, nullptr, 0);
+    m_curl->url_set(m_connect, CURLUPART_QUERY, nullptr, 0);
+    m_curl->url_set(m_connect, CURLUPART_FRAGMENT, nullptr, 0);
     char* path = nullptr;
-    curl_url_get(m_connect, CURLUPART_PATH, &path, 0);
+    m_curl->url_get(m_connect, CURLUPART_PATH, &path, 0);
     m_path = path && *path ? FromUtf8(path) : wxString(wxS("/"));
-    curl_free(path);
+    m_curl->free(path);
     return true;
 }
 
@@ -363,24 +376,24 @@ bool Http::Request(const wxString& method, const wxString& path)
     if (m_request)
         ReleaseRequest();
 
-    CURLU* target = curl_url_dup(m_connect);
+    CURLU* target = m_curl->url_dup(m_connect);
     if (!target)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
     const std::string object = ToUtf8(objectName);
     const size_t question = object.find('?');
-    CURLUcode uc = curl_url_set(target, CURLUPART_PATH, object.substr(0, question).c_str(), 0);
+    CURLUcode uc = m_curl->url_set(target, CURLUPART_PATH, object.substr(0, question).c_str(), 0);
     if (uc == CURLUE_OK && question != std::string::npos)
-        uc = curl_url_set(target, CURLUPART_QUERY, object.substr(question + 1).c_str(), 0);
+        uc = m_curl->url_set(target, CURLUPART_QUERY, object.substr(question + 1).c_str(), 0);
     char* full = nullptr;
     if (uc == CURLUE_OK)
-        uc = curl_url_get(target, CURLUPART_URL, &full, 0);
-    curl_url_cleanup(target);
+        uc = m_curl->url_get(target, CURLUPART_URL, &full, 0);
+    m_curl->url_cleanup(target);
     const std::string requestUrl = full ? full : "";
-    curl_free(full);
+    m_curl->free(full);
     if (uc != CURLUE_OK)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_URL_MALFORMAT);
 
-    m_request = curl_easy_init();
+    m_request = m_curl->easy_init();
     if (!m_request)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
 
@@ -393,7 +406,7 @@ bool Http::Request(const wxString& method, const wxString& path)
     m_headers[wxS("Cache-Control")] = wxS("no-cache");
     for (const auto& header : m_headers) {
         const std::string line = ToUtf8(header.first + wxS(":") + (header.second.empty() ? wxS("") : wxS(" ") + header.second));
-        struct curl_slist* extended = curl_slist_append(m_headerList, line.c_str());
+        struct curl_slist* extended = m_curl->slist_append(m_headerList, line.c_str());
         if (!extended)
             return SetError(wxS("HttpAddRequestHeaders"), true, CURLE_OUT_OF_MEMORY);
         m_headerList = extended;
@@ -413,44 +426,44 @@ bool Http::PrepareTransfer(const std::string& url, bool post)
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
 
-    set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
+    set(m_curl->easy_setopt(h, CURLOPT_URL, url.c_str()));
     // A proxy named in the environment would otherwise receive what is
     // meant for a local service, login hash included, in the clear.
-    if (IsLoopbackUrl(url))
-        set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+    if (IsLoopbackUrl(*m_curl, url))
+        set(m_curl->easy_setopt(h, CURLOPT_PROXY, ""));
     if (m_limits.lowSpeedBytes > 0 && m_limits.lowSpeedSeconds > 0) {
-        set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes));
-        set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds));
+        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes));
+        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds));
     }
-    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_curlError));
-    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
-    set(curl_easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT));
-    set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)));
-    set(curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
-    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
-    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+    set(m_curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    set(m_curl->easy_setopt(h, CURLOPT_ERRORBUFFER, m_curlError));
+    set(m_curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(m_curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+    set(m_curl->easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT));
+    set(m_curl->easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)));
+    set(m_curl->easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+    set(m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
     const wxString caFile = m_caFile.empty() ? GetDefaultCaFile() : m_caFile;
     if (!caFile.empty())
-        set(curl_easy_setopt(h, CURLOPT_CAINFO, ToUtf8(caFile).c_str()));
+        set(m_curl->easy_setopt(h, CURLOPT_CAINFO, ToUtf8(caFile).c_str()));
     const long long connectMs = EffectiveTimeout(m_connectTimeoutMs, g_connectTimeoutMs);
     if (connectMs > 0)
-        set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(std::min<long long>(connectMs, LONG_MAX))));
+        set(m_curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(std::min<long long>(connectMs, LONG_MAX))));
     if (m_headerList)
-        set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_headerList));
+        set(m_curl->easy_setopt(h, CURLOPT_HTTPHEADER, m_headerList));
     if (post) {
-        set(curl_easy_setopt(h, CURLOPT_POST, 1L));
-        set(curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_body.data()));
-        set(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size())));
+        set(m_curl->easy_setopt(h, CURLOPT_POST, 1L));
+        set(m_curl->easy_setopt(h, CURLOPT_POSTFIELDS, m_body.data()));
+        set(m_curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size())));
     }
-    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Http::OnHeader));
-    set(curl_easy_setopt(h, CURLOPT_HEADERDATA, this));
-    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Http::OnWrite));
-    set(curl_easy_setopt(h, CURLOPT_WRITEDATA, this));
-    set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Http::OnProgress));
-    set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, this));
-    set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+    set(m_curl->easy_setopt(h, CURLOPT_HEADERFUNCTION, &Http::OnHeader));
+    set(m_curl->easy_setopt(h, CURLOPT_HEADERDATA, this));
+    set(m_curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, &Http::OnWrite));
+    set(m_curl->easy_setopt(h, CURLOPT_WRITEDATA, this));
+    set(m_curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Http::OnProgress));
+    set(m_curl->easy_setopt(h, CURLOPT_XFERINFODATA, this));
+    set(m_curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
     if (!ok)
         return false;
 
@@ -467,7 +480,7 @@ bool Http::PrepareTransfer(const std::string& url, bool post)
     m_requestSent = false;
     m_lastActivityMs = NowMs();
     m_curlError[0] = '\0';
-    if (curl_multi_add_handle(m_open, h) != CURLM_OK)
+    if (m_curl->multi_add_handle(m_open, h) != CURLM_OK)
         return false;
     m_added = true;
     return true;
@@ -480,12 +493,12 @@ bool Http::SendLoop()
         return false;
     if (!m_headersDone) {
         long proxyStatus = 0;
-        curl_easy_getinfo(m_request, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+        m_curl->easy_getinfo(m_request, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
         if (proxyStatus == 407)
             return SetError(wxS("Proxy Authentication Failed"), true);
         if (TransferResult() != CURLE_OK)
             return SetError(wxS("HttpSendRequest"), true, TransferResult());
-        curl_easy_getinfo(m_request, CURLINFO_RESPONSE_CODE, &m_status);
+        m_curl->easy_getinfo(m_request, CURLINFO_RESPONSE_CODE, &m_status);
         m_headersDone = true;
     }
 
@@ -595,11 +608,11 @@ bool Http::Drive(bool (Http::*done)() const, const wxString& label)
             return SetError(label, true, CURLE_ABORTED_BY_CALLBACK);
 
         int running = 0;
-        CURLMcode mc = curl_multi_perform(m_open, &running);
+        CURLMcode mc = m_curl->multi_perform(m_open, &running);
         if (mc != CURLM_OK)
             return SetError(label, true, CURLE_FAILED_INIT);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m_open, &queued)) {
+        while (CURLMsg* msg = m_curl->multi_info_read(m_open, &queued)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_request) {
                 m_transferDone = true;
                 m_result = msg->data.result;
@@ -627,7 +640,7 @@ bool Http::Drive(bool (Http::*done)() const, const wxString& label)
             }
             waitMs = std::min(left, waitMs);
         }
-        mc = curl_multi_poll(m_open, nullptr, 0, int(waitMs), nullptr);
+        mc = m_curl->multi_poll(m_open, nullptr, 0, int(waitMs), nullptr);
         if (mc != CURLM_OK)
             return SetError(label, true, CURLE_FAILED_INIT);
     }
@@ -692,7 +705,7 @@ size_t Http::OnWrite(char* data, size_t size, size_t count, void* self)
         // body at once (within the limit); untouched room costs no memory.
         curl_off_t announced = -1;
         if (limit > 0 && pending.empty() &&
-            curl_easy_getinfo(http->m_request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            http->m_curl->easy_getinfo(http->m_request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0)
             wanted = std::max(wanted, static_cast<size_t>(announced));
         if (limit > 0)
@@ -714,7 +727,7 @@ int Http::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_
     }
     if (!http->m_requestSent) {
         curl_off_t pretransfer = 0;
-        curl_easy_getinfo(http->m_request, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        http->m_curl->easy_getinfo(http->m_request, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
         if (pretransfer > 0 && size_t(ulnow) >= http->m_body.size()) {
             http->m_requestSent = true;
             http->m_lastActivityMs = NowMs();
@@ -869,12 +882,13 @@ void Http::ReleaseRequest()
 {
     if (m_request) {
         if (m_added && m_open)
-            curl_multi_remove_handle(m_open, m_request);
-        curl_easy_cleanup(m_request);
+            m_curl->multi_remove_handle(m_open, m_request);
+        m_curl->easy_cleanup(m_request);
         m_request = nullptr;
     }
     m_added = false;
-    curl_slist_free_all(m_headerList);
+    if (m_headerList)
+        m_curl->slist_free_all(m_headerList);
     m_headerList = nullptr;
     SecureWipe(m_body);
     m_pending.clear();
@@ -886,18 +900,18 @@ void Http::ReleaseRequest()
 
 bool Http::Close(bool force)
 {
-    if (m_request && m_added && m_open && curl_multi_remove_handle(m_open, m_request) != CURLM_OK && !force)
+    if (m_request && m_added && m_open && m_curl->multi_remove_handle(m_open, m_request) != CURLM_OK && !force)
         return SetError(wxS("InternetCloseHandle m_request"), true);
     m_added = false;
     ReleaseRequest();
     if (m_connect) {
-        curl_url_cleanup(m_connect);
+        m_curl->url_cleanup(m_connect);
         m_connect = nullptr;
     }
     {
         std::lock_guard<std::mutex> guard(m_openLock);
         if (m_open)
-            curl_multi_cleanup(m_open);
+            m_curl->multi_cleanup(m_open);
         m_open = nullptr;
     }
     m_errorcode = 0;
@@ -918,5 +932,5 @@ void Http::Abort()
     m_aborted.store(true);
     std::lock_guard<std::mutex> guard(m_openLock);
     if (m_open)
-        curl_multi_wakeup(m_open);
+        m_curl->multi_wakeup(m_open);
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CurlLibrary;
+
 // Handle kinds for SetOption.
 enum HttpOptionHandle {
     HTTP_OPTION_GLOBAL = 1,   // process-wide
@@ -70,11 +72,17 @@ enum HttpQueryLevel {
 // (CURLE_BAD_CONTENT_ENCODING, CURLE_FILESIZE_EXCEEDED); IsAnswerRefused
 // tells that apart from a transport failure.
 //
+// libcurl is loaded by the first Connect of the process (CurlLibrary);
+// when it cannot be, Connect fails with CURLE_FAILED_INIT and the loader's
+// reason as the text.
+//
 // An object belongs to one thread. The only calls allowed from another
 // thread are Abort() and AddPostField().
 class Http {
 public:
     Http();
+    // Uses curl instead of the process's library.
+    explicit Http(const CurlLibrary& curl);
     virtual ~Http();
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
@@ -155,6 +163,8 @@ public:
     static const char* const USER_AGENT;
 
 private:
+    const CurlLibrary& Curl();
+    std::string CodeText(uint32_t code);
     bool SetError(const wxString& label, bool close = false, uint32_t code = 0);
     bool Ping();
     bool CrackUrl(const wxString& url);
@@ -179,6 +189,9 @@ private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
 
+    // The process's library from the first Connect on, unless the
+    // constructor was given one; every libcurl handle below implies it.
+    const CurlLibrary* m_curl = nullptr;
     wxString m_url;
     wxString m_redirect;
     wxString m_path;

@@ -1,5 +1,6 @@
 #include "net/Http.h"
 
+#include "net/CurlLibrary.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tools/testservice/RawHttpServer.h"
@@ -144,6 +145,34 @@ TEST_F(HttpExchange, ConnectionRefusedAndBadUrlsFail)
         EXPECT_FALSE(bad.Connect(U(url), false)) << url;
         EXPECT_EQ(S(bad.GetErrorDesc()).rfind("InternetCrackUrl\n", 0), 0u) << S(bad.GetErrorDesc());
         EXPECT_FALSE(bad.Request(wxS("FORMPOST"), wxString())) << url;
+    }
+}
+
+// Without libcurl every exchange fails with the loader's reason, which the
+// programs show as a network failure, and nothing crashes.
+TEST(HttpWithoutLibcurl, FailsWithTheReasonTheLibraryCannotBeLoaded)
+{
+    const struct {
+        const char* soname;
+        const char* reason;
+    } cases[] = {
+        {"libfobbet-absent.so.4", "libfobbet-absent.so.4"},
+        {"libz.so.1", "curl_global_init"},  // a library, but not libcurl
+    };
+    for (const auto& c : cases) {
+        CurlLibrary curl(c.soname);
+        EXPECT_FALSE(curl.IsReady()) << c.soname;
+        Http http(curl);
+        EXPECT_FALSE(http.Connect(wxS("http://127.0.0.1:9/tessarin/api.php"), true));
+        EXPECT_EQ(http.GetErrorCode(), uint32_t(CURLE_FAILED_INIT));
+        const std::string error = S(http.GetErrorDesc());
+        EXPECT_EQ(error.rfind("InternetAttemptConnect\n", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+
+        std::string body;
+        size_t read = 0;
+        EXPECT_FALSE(http.Request(wxS("FORMPOST"), wxString()));
+        EXPECT_FALSE(http.ReadResponse(body, 0, read));
     }
 }
 
