@@ -16,9 +16,11 @@ expected=build/packaging/expected-files.txt
 read -r -a programs < build/packaging/programs.txt
 scratch="$(mktemp -d)"
 installed_by_us=
+service_pid=
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 cleanup() {
+  if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; fi
   if [ -n "$installed_by_us" ]; then
     $SUDO apt-get remove -y -qq --purge fobbet >/dev/null || true
   fi
@@ -34,6 +36,27 @@ fail() {
 # Width and height of a PNG file, from its header.
 png_size() {
   od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
+}
+
+# The installed fobbet-cli fetches a vault from the local test service: it
+# finds libcurl, which it opens at run time, through the package's Depends.
+installed_fetches() {
+  local password="check package" email="package@fobbet.example" banner port
+  printf '{"accounts": [{"email": "%s", "password": "%s", "vault": {"sites": 3}}]}\n' \
+    "$email" "$password" >"$scratch/accounts.json"
+  coproc SERVICE { exec build/tools/testservice/fobbet-testservice --accounts "$scratch/accounts.json"; }
+  service_pid=$SERVICE_PID
+  read -r -t 20 banner <&"${SERVICE[0]}" || fail "the test service did not start"
+  port="${banner##*:}"
+  printf '%s\n' "$password" |
+    XDG_CONFIG_HOME="$scratch/config" XDG_STATE_HOME="$scratch/state" XDG_DATA_HOME="$scratch/data" \
+      /usr/bin/fobbet-cli fetch --email "$email" --server "http://127.0.0.1:$port/" --format csv >"$scratch/fetched.csv" ||
+    fail "the installed fobbet-cli does not fetch from the test service"
+  [ "$(head -n 1 "$scratch/fetched.csv")" = "url,username,password,extra,name,grouping,fav" ] ||
+    fail "the installed fobbet-cli fetched no vault: $(head -c 200 "$scratch/fetched.csv")"
+  kill "$service_pid"
+  wait "$service_pid" 2>/dev/null || true
+  service_pid=
 }
 
 # Checks an installation below prefix $1.
@@ -94,6 +117,7 @@ for program in "${programs[@]}"; do
   fi
 done
 /usr/bin/fobbet-cli --help >/dev/null || fail "the installed fobbet-cli does not start"
+installed_fetches
 $SUDO apt-get remove -y -qq -o DPkg::Lock::Timeout=300 --purge fobbet >/dev/null
 installed_by_us=
 [ ! -e /usr/bin/fobbet-cli ] || fail "removing the package left /usr/bin/fobbet-cli"
