@@ -1,9 +1,9 @@
 #include "net/Http.h"
 
 #include "app/Diagnostics.h"
-#include "net/CurlLibrary.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
+#include "net/CurlLibrary.h"
 #include "platform/LargePages.h"
 
 #include <arpa/inet.h>
