@@ -8,9 +8,9 @@
 //
 // Linked, libcurl pulls some thirty shared libraries (TLS, Kerberos, LDAP,
 // SSH...) into every process at start, whose loading and relocation cost
-// about 13 ms before main(): more than the whole export of a small data
-// file. Only an exchange with the service needs them, so the programs load
-// the library when the first exchange starts.
+// about 10 ms before main(), nearly as long as the rest of exporting a
+// small data file takes. Only an exchange with the service needs them, so
+// the programs load the library when the first exchange starts.
 //
 // Each function is reached through a pointer whose type comes from
 // <curl/curl.h> itself and whose name is libcurl's without the "curl_"
