@@ -92,7 +92,7 @@ const char* FindValueStop(const char* position, const char* end, char quote)
 
 }  // namespace
 
-SimpleXmlScanner::SimpleXmlScanner(const char* text, size_t length) : m_position(text), m_end(text + length)
+SimpleXmlScanner::SimpleXmlScanner(const char* text, size_t length) : m_begin(text), m_position(text), m_end(text + length)
 {
 }
 

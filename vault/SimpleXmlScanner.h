@@ -30,6 +30,9 @@ public:
     std::string_view Name() const { return m_name; }
     const std::vector<RawAttribute>& Attributes() const { return m_attributes; }
     bool SelfClosing() const { return m_selfClosing; }
+    // How far the scan has come, in bytes of the document.
+    size_t Offset() const { return static_cast<size_t>(m_position - m_begin); }
+    size_t Size() const { return static_cast<size_t>(m_end - m_begin); }
     // Passes over the content of the start tag read last, up to and with its
     // end tag; false when that content is unsupported.
     bool SkipContent();
@@ -43,6 +46,7 @@ private:
     std::string_view ReadName();
     bool SkipDeclaration();
 
+    const char* m_begin;
     const char* m_position;
     const char* m_end;
     bool m_rootSeen = false;

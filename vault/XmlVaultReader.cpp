@@ -23,7 +23,7 @@ const unsigned int VAULT_XML_PARSE_OPTIONS =
 namespace {
 
 // How an attribute's stored text becomes its value.
-enum Kind { PLAIN, HEX, ENCRYPTED, GROUP, FIELD_VALUE };
+enum Kind { PLAIN, HEX, ENCRYPTED, FIELD_VALUE };
 
 // Below this many bytes of distinct encrypted values a second thread costs
 // more than it saves.
@@ -38,9 +38,7 @@ int AccountKind(std::string_view name)
 {
     if (name == "url")
         return HEX;
-    if (name == "group")
-        return GROUP;
-    return name == "name" || name == "extra" ? ENCRYPTED : PLAIN;
+    return name == "name" || name == "group" || name == "extra" ? ENCRYPTED : PLAIN;
 }
 
 int LoginKind(std::string_view name)
@@ -91,6 +89,17 @@ void ConvertValue(std::string_view raw, std::string& out)
         }
         out += c;
     }
+}
+
+// Sites are read one by one, their number unknown until the end: once some
+// are read, room for as many more as the rest of the document holds at the
+// same size a site, and a little more, spares the doubling of the vector
+// and its unused half.
+size_t ExpectedCount(size_t count, size_t bytesRead, size_t bytesTotal)
+{
+    if (count < 64 || bytesRead == 0)
+        return std::max<size_t>(64, count * 2);
+    return count + count * (bytesTotal - bytesRead) / bytesRead * 21 / 20 + 16;
 }
 
 wxString Utf8(const char* text)
@@ -169,7 +178,7 @@ ParseResult XmlVaultReader::Read(std::string document, VaultData& out)
     m_noGroupText = out.arena.Store(m_noGroup);
 
     XmlParseMemory treeMemory;
-    m_pending = decltype(m_pending)(ArenaAllocator<Pending>(&treeMemory.Arena()));
+    m_pending = decltype(m_pending)(ArenaAllocator<AttributeMap::Entry*>(&treeMemory.Arena()));
     if (ReadPlainForm(text, out) || ParseAndReadTree(text, out, outcome)) {
         DecryptPending(treeMemory.Arena());
         outcome.ok = true;
@@ -222,6 +231,7 @@ bool XmlVaultReader::ReadPlainAccounts(SimpleXmlScanner& scanner, VaultData& out
         return false;
     if (scanner.SelfClosing())
         return true;
+    const size_t start = scanner.Offset();
     for (;;) {
         const SimpleXmlScanner::Token token = scanner.Next();
         if (token == SimpleXmlScanner::Token::End)
@@ -229,6 +239,8 @@ bool XmlVaultReader::ReadPlainAccounts(SimpleXmlScanner& scanner, VaultData& out
         // Anything but an account is reported by the full parser's reading.
         if (token != SimpleXmlScanner::Token::Start || scanner.Name() != "account")
             return false;
+        if (out.accounts.size() == out.accounts.capacity())
+            out.accounts.reserve(ExpectedCount(out.accounts.size(), scanner.Offset() - start, scanner.Size() - start));
         out.accounts.emplace_back();
         if (!ReadPlainAccount(scanner, out.accounts.back()))
             return false;
@@ -446,11 +458,11 @@ bool XmlVaultReader::Store(const AttributeLayout& layout, AttributeMap& attribut
                 return false;
             break;
         case ENCRYPTED:
-        case GROUP:
             // Stored ciphertext holds no references; one that does is left to the full parser.
             if (raw.escaped)
                 return false;
-            m_pending.push_back({&slot, raw.value.data(), raw.value.size(), kind == GROUP});
+            value = raw.value;
+            m_pending.push_back(&slot);
             break;
         default:
             if (!PlainValue(raw, value))
@@ -517,6 +529,7 @@ void XmlVaultReader::DecryptPending(LargePageArena& scratch)
     using Indexes = std::vector<uint32_t, ArenaAllocator<uint32_t>>;
     const ArenaAllocator<uint32_t> memory(&scratch);
     const size_t count = m_pending.size();
+    auto stored = [this](uint32_t i) { return m_pending[i]->Value(); };
 
     // One decryption per distinct stored text: a group name or a username
     // repeats across many sites. The first of each text is found through an
@@ -530,20 +543,18 @@ void XmlVaultReader::DecryptPending(LargePageArena& scratch)
     Indexes distinct(memory);
     size_t totalBytes = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const Pending& value = m_pending[i];
-        const std::string_view text(value.text, value.length);
+        const std::string_view text = stored(i);
         size_t bucket = std::hash<std::string_view>()(text) & (buckets - 1);
-        while (table[bucket] != none &&
-               std::string_view(m_pending[table[bucket]].text, m_pending[table[bucket]].length) != text)
+        while (table[bucket] != none && stored(table[bucket]) != text)
             bucket = (bucket + 1) & (buckets - 1);
         if (table[bucket] != none) {
             source[i] = table[bucket];
             continue;
         }
         table[bucket] = source[i] = i;
-        if (value.length > 0) {
+        if (!text.empty()) {
             distinct.push_back(i);
-            totalBytes += value.length;
+            totalBytes += text.size();
         }
     }
 
@@ -555,20 +566,21 @@ void XmlVaultReader::DecryptPending(LargePageArena& scratch)
     size_t helperBytes = 0;
     const bool parallel = totalBytes >= PARALLEL_MINIMUM_BYTES;
     for (uint32_t i : distinct) {
-        const Pending& value = m_pending[i];
-        if (parallel && value.text[0] != '!' && helperBytes < totalBytes / 2) {
+        const std::string_view text = stored(i);
+        if (parallel && text[0] != '!' && helperBytes < totalBytes / 2) {
             helpers.push_back(i);
-            helperBytes += value.length;
+            helperBytes += text.size();
         } else {
             mine.push_back(i);
         }
     }
     auto decrypt = [this](const Indexes& indexes) {
         for (uint32_t i : indexes) {
-            Pending& value = m_pending[i];
-            char* place = const_cast<char*>(value.text);
-            const size_t length = DecryptAttributeInto(value.text, value.length, m_keyhex, place);
-            value.slot->SetValue(IsUtf8(place, length) ? std::string_view(place, length) : std::string_view());
+            AttributeMap::Entry& slot = *m_pending[i];
+            const std::string_view text = slot.Value();
+            char* place = const_cast<char*>(text.data());
+            const size_t length = DecryptAttributeInto(text.data(), text.size(), m_keyhex, place);
+            slot.SetValue(IsUtf8(place, length) ? std::string_view(place, length) : std::string_view());
         }
     };
     if (helpers.empty()) {
@@ -581,11 +593,12 @@ void XmlVaultReader::DecryptPending(LargePageArena& scratch)
     }
 
     for (uint32_t i = 0; i < count; ++i) {
-        Pending& value = m_pending[i];
+        AttributeMap::Entry& slot = *m_pending[i];
         if (source[i] != i)
-            value.slot->SetValue(m_pending[source[i]].slot->Value());
-        if (value.group && value.slot->Value().empty())
-            value.slot->SetValue(m_noGroupText);
+            slot.SetValue(m_pending[source[i]]->Value());
+        // A site's group that is empty, or does not decrypt, is listed as "(none)".
+        if (slot.Value().empty() && slot.Name() == "group")
+            slot.SetValue(m_noGroupText);
     }
     m_pending.clear();
 }

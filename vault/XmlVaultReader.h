@@ -38,14 +38,6 @@ public:
     ParseResult Read(std::string document, VaultData& out);
 
 private:
-    // A value still to decrypt: its stored text and where its plaintext goes.
-    struct Pending {
-        AttributeMap::Entry* slot;
-        const char* text;
-        size_t length;
-        bool group;
-    };
-
     // The plain form, read by SimpleXmlScanner without a tree and without
     // writing to the document; false, with nothing kept, when the document
     // needs the full parser.
@@ -86,8 +78,9 @@ private:
     AttributeLayout m_account;
     AttributeLayout m_login;
     AttributeLayout m_field;
-    // In the parse's scratch memory while a document is read.
-    std::vector<Pending, ArenaAllocator<Pending>> m_pending;
+    // The entries whose values are still to decrypt: each holds its stored
+    // text until then. In the parse's scratch memory while a document is read.
+    std::vector<AttributeMap::Entry*, ArenaAllocator<AttributeMap::Entry*>> m_pending;
     // The plain form is read without writing to the document, so that the
     // full parser can still take it over: values that need converting are
     // converted into the arena, and reports wait until the reading succeeds.
