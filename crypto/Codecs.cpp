@@ -11,6 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define FOBBET_BASE64_SSSE3 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -23,6 +28,48 @@ constexpr std::array<uint8_t, 256> MakeBase64Values() {
     return values;
 }
 constexpr std::array<uint8_t, 256> kBase64Values = MakeBase64Values();
+
+#ifdef FOBBET_BASE64_SSSE3
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Decodes blocks of 16 characters (four groups) into 12 bytes each, by the
+// same rules as the group loop: a character outside the alphabet reads as 0.
+// Each store writes 4 bytes past its 12; the loop leaves at least two
+// groups to the caller, whose bytes overwrite them. The text may be the
+// output itself: a block is read before anything is written over it, and
+// no store reaches a character not yet read. Returns the characters used.
+__attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(unsigned char* out, const unsigned char* text,
+                                                          size_t length)
+{
+    auto between = [](__m128i c, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(c, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    // The 24 bits of each group, high byte first, into 12 bytes; the last four are 0.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    size_t used = 0;
+    while (length - used >= 24) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + used));
+        __m128i values = _mm_and_si128(between(c, 'A', 'Z'), _mm_sub_epi8(c, _mm_set1_epi8('A')));
+        values = _mm_or_si128(values, _mm_and_si128(between(c, 'a', 'z'), _mm_sub_epi8(c, _mm_set1_epi8('a' - 26))));
+        values = _mm_or_si128(values, _mm_and_si128(between(c, '0', '9'), _mm_add_epi8(c, _mm_set1_epi8(52 - '0'))));
+        values = _mm_or_si128(values, _mm_and_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('+')), _mm_set1_epi8(62)));
+        values = _mm_or_si128(values, _mm_and_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('/')), _mm_set1_epi8(63)));
+        // Pairs of 6 bits into 12, then pairs of 12 into the group's 24.
+        const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+        const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + used / 4 * 3), _mm_shuffle_epi8(groups, order));
+        used += 16;
+    }
+    return used;
+}
+
+#endif
 
 }  // namespace
 
@@ -111,7 +158,16 @@ size_t Base64Decode(unsigned char* out, const char* text, size_t length) {
     // than length bytes, so an out of length bytes is always large enough.
     const size_t groups = length / 4;
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
-    for (size_t g = 0; g < groups; ++g, in += 4, out += 3) {
+    size_t g = 0;
+#ifdef FOBBET_BASE64_SSSE3
+    if (HasSsse3()) {
+        const size_t used = DecodeBlocksSsse3(out, in, groups * 4);
+        g = used / 4;
+        in += used;
+        out += used / 4 * 3;
+    }
+#endif
+    for (; g < groups; ++g, in += 4, out += 3) {
         const uint32_t v = (uint32_t{kBase64Values[in[0]]} << 18) | (uint32_t{kBase64Values[in[1]]} << 12) |
                            (uint32_t{kBase64Values[in[2]]} << 6) | kBase64Values[in[3]];
         out[0] = static_cast<unsigned char>(v >> 16);

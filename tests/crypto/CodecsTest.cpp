@@ -83,6 +83,53 @@ TEST(CodecsTest, Base64DecodeStaysInsideItsBuffer) {
     }
 }
 
+// One group of four at a time, straight from the rules above.
+std::string ReferenceBase64Decode(const std::string& text) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto value = [&alphabet](char c) {
+        const size_t at = alphabet.find(c);
+        return at == std::string::npos ? 0u : static_cast<unsigned>(at);
+    };
+    std::string bytes;
+    for (size_t i = 0; i + 4 <= text.size(); i += 4) {
+        const unsigned v = value(text[i]) << 18 | value(text[i + 1]) << 12 | value(text[i + 2]) << 6 | value(text[i + 3]);
+        bytes += static_cast<char>(v >> 16);
+        bytes += static_cast<char>(v >> 8);
+        bytes += static_cast<char>(v);
+    }
+    size_t padding = 0;
+    if (!text.empty() && text.back() == '=')
+        padding = text.size() > 1 && text[text.size() - 2] == '=' ? 2 : 1;
+    const size_t kept = text.size() - padding;
+    bytes.resize(kept / 4 * 3 + (kept % 4) * 3 / 4, '\0');
+    return bytes;
+}
+
+// Long texts are decoded many characters at a time where the processor
+// allows: every length, every byte value, and decoding in place agree with
+// the rules.
+TEST(CodecsTest, Base64DecodeFollowsTheRulesAtEveryLengthAndInPlace) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 rng(11);
+    for (size_t length = 0; length < 200; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            std::string text(length, 'A');
+            for (char& c : text)
+                c = rng() % 8 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+            if (round % 4 == 1 && length > 0)
+                text.back() = '=';
+            const std::string expected = ReferenceBase64Decode(text);
+            ASSERT_EQ(expected, Base64Decode(text.data(), text.size())) << length << " " << round;
+
+            std::string buffer = text;
+            const size_t n = Base64Decode(reinterpret_cast<unsigned char*>(&buffer[0]), buffer.data(), length);
+            ASSERT_EQ(n, expected.size());
+            const size_t written = std::min(n, length / 4 * 3);
+            ASSERT_EQ(expected.substr(0, written), buffer.substr(0, written)) << length << " " << round;
+        }
+    }
+}
+
 TEST(CodecsTest, Hex2binCases) {
     struct Case {
         std::string hex;
