@@ -164,22 +164,25 @@ wxString DecodeText(const std::string& bytes)
 
 }  // namespace
 
-bool ReadFileToBuffer(const wxString& path, std::string& out, size_t maxBytes)
+namespace {
+
+// Opens path to read it; -1, reported, when it is missing or cannot be opened.
+int OpenToRead(const wxString& path)
 {
-    out.clear();
     const std::string bytesPath = path.utf8_string();
     if (FileMissing(bytesPath)) {
         ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : file does not exist file=%s"), path));
-        return false;
+        return -1;
     }
-    FileDescriptor file(open(bytesPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
+    const int fd = open(bytesPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : Could not open file=%s"), path));
-        return false;
-    }
-    const ReadResult result = ReadToEnd(file.Get(), maxBytes, out);
-    if (result != ReadResult::Complete)
-        std::string().swap(out);  // may be a gigabyte: released at once
+    return fd;
+}
+
+// True for a whole, non-empty read; otherwise reports why not.
+bool ReportRead(const wxString& path, ReadResult result, size_t bytes, size_t maxBytes)
+{
     if (result == ReadResult::TooLarge) {
         ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : file too large file=%s limit=%zu"), path, maxBytes));
         return false;
@@ -188,11 +191,51 @@ bool ReadFileToBuffer(const wxString& path, std::string& out, size_t maxBytes)
         ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : Could not read file=%s"), path));
         return false;
     }
-    if (out.empty()) {
+    if (bytes == 0) {
         ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : Zero file length for file=%s"), path));
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadFileToBuffer(const wxString& path, std::string& out, size_t maxBytes)
+{
+    out.clear();
+    FileDescriptor file(OpenToRead(path));
+    if (!file.IsOpen())
+        return false;
+    const ReadResult result = ReadToEnd(file.Get(), maxBytes, out);
+    if (result != ReadResult::Complete)
+        std::string().swap(out);  // may be a gigabyte: released at once
+    return ReportRead(path, result, out.size(), maxBytes);
+}
+
+bool ReadFileInPieces(const wxString& path, size_t pieceSize, const PieceTaker& take, size_t maxBytes)
+{
+    FileDescriptor file(OpenToRead(path));
+    if (!file.IsOpen())
+        return false;
+    struct stat info {};
+    const size_t size = fstat(file.Get(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    std::string piece(pieceSize, '\0');
+    size_t total = 0;
+    ReadResult result = size > maxBytes ? ReadResult::TooLarge : ReadResult::Complete;
+    while (result == ReadResult::Complete) {
+        size_t used = 0;
+        const Fill fill = FillBuffer(file.Get(), &piece[0], pieceSize, used);
+        total += used;
+        if (fill == Fill::Failed)
+            result = ReadResult::Failed;
+        else if (total > maxBytes)
+            result = ReadResult::TooLarge;
+        else if (used > 0 && !take(piece.data(), used, size))
+            return true;
+        else if (fill == Fill::EndOfFile)
+            break;
+    }
+    return ReportRead(path, result, total, maxBytes);
 }
 
 bool GetDataFolder(wxString& folder)

@@ -3,6 +3,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ constexpr size_t MaxReadFileBytes = size_t(1) << 30;
 // report) for a missing, unreadable or empty file, and for one larger than
 // maxBytes, of which no more than maxBytes + 1 bytes are read.
 bool ReadFileToBuffer(const wxString& path, std::string& out, size_t maxBytes = MaxReadFileBytes);
+
+// Takes a file in order, a piece at a time: every piece but the last has
+// exactly the size asked for. fileSize is the size the file had when it was
+// opened, 0 when unknown. Returning false stops the reading.
+using PieceTaker = std::function<bool(const char* piece, size_t length, size_t fileSize)>;
+
+// Reads a whole file as ReadFileToBuffer does, with the same checks and
+// reports, but hands it over in pieces instead of keeping it, so that a
+// caller that transforms it needs no buffer as large as the file. True when
+// the file was read to its end or the taker stopped it.
+bool ReadFileInPieces(const wxString& path, size_t pieceSize, const PieceTaker& take,
+                      size_t maxBytes = MaxReadFileBytes);
 
 // Replaces the file at path with length bytes, created private to the user
 // (0600). The old file stays in place until the new content is safely on

@@ -383,8 +383,8 @@ std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool 
     return length == 0 ? std::string() : std::string(reinterpret_cast<const char*>(plain), length);
 }
 
-bool DecryptWholeInPlace(const std::string& keyhex, std::string& text) {
-    if (!text.empty() && text[0] == '!')
+bool DecryptWholeInPlace(const std::string& keyhex, std::string& text, bool base64) {
+    if (base64 && !text.empty() && text[0] == '!')
         return false;
     CRijndael* cipher = CipherForKeyHex(keyhex, L"Decrypt");
     if (cipher == nullptr) {
@@ -393,7 +393,7 @@ bool DecryptWholeInPlace(const std::string& keyhex, std::string& text) {
     }
     // Decoding writes behind what it reads, so the text can be its own output.
     auto* bytes = reinterpret_cast<unsigned char*>(&text[0]);
-    text.resize(DecryptWholeEcbInto(*cipher, text.data(), text.size(), true, bytes, text.size()));
+    text.resize(DecryptWholeEcbInto(*cipher, text.data(), text.size(), base64, bytes, text.size()));
     return true;
 }
 

@@ -20,11 +20,11 @@ wxString DerivePasswordHash(const wxString& email, const wxString& password);
 // Plaintext up to its first zero byte; empty on any failure. Never throws.
 // Base64 text starting with "!", or cbc set, is the CBC text form.
 std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc);
-// Decrypt(keyhex, text, base64 true, CBC false) of a whole data file in
-// ECB, done inside text's own buffer, which ends up holding the plaintext
+// Decrypt(keyhex, text, base64, CBC false) of a whole data file in ECB,
+// done inside text's own buffer, which ends up holding the plaintext
 // (nothing else of the text is left). False, with text unchanged, for the
 // CBC text form, which the caller decrypts with Decrypt.
-bool DecryptWholeInPlace(const std::string& keyhex, std::string& text);
+bool DecryptWholeInPlace(const std::string& keyhex, std::string& text, bool base64 = true);
 // data is the CBC text form "!" base64(IV) "|" base64(ciphertext); key holds
 // the raw key bytes. Empty on failure; the first failure in the process
 // shows the "Tessarin, FAILED TO DECRYPT" box (a debugger break instead

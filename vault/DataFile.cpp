@@ -1,5 +1,6 @@
 #include "vault/DataFile.h"
 
+#include "app/FileHelpers.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
@@ -15,6 +16,8 @@ const char* const BINARY_MAGIC = "TSAV";
 const char* const EMAIL_TAG = "ENCU";
 const char* const BINARY_DOCUMENT_PREFIX = "TSB64";
 const size_t LENGTH_SIZE = 4;
+// Whole groups of four characters, so each piece decodes on its own.
+const size_t DECODED_PIECE = 64 * 1024;
 
 struct EnvelopeHeader {
     const char* kind;
@@ -173,6 +176,49 @@ std::string DecryptDataFileInPlace(std::string content, const std::string& email
     if (!StartsWith(content, BINARY_MAGIC) && DecryptWholeInPlace(keyhex, content))
         return content;
     return DecryptDataFileContent(content, emailUtf8, keyhex);
+}
+
+bool ReadDataFileDecoded(const wxString& path, std::string& content, bool& decoded)
+{
+    content.clear();
+    decoded = false;
+    bool otherForm = false;
+    size_t textLength = 0;
+    // The text's last two characters: "=" padding shortens the result.
+    char last[2] = {0, 0};
+    std::string bytes(DECODED_PIECE / 4 * 3, '\0');
+    auto take = [&](const char* piece, size_t length, size_t fileSize) {
+        if (textLength == 0) {
+            otherForm = piece[0] == '!' || (length >= 4 && std::memcmp(piece, BINARY_MAGIC, 4) == 0);
+            if (otherForm)
+                return false;
+            ReserveLarge(content, fileSize / 4 * 3 + 3);
+        }
+        // Only the last piece may end inside a group, whose characters are not decoded.
+        const size_t groups = length / 4;
+        Base64Decode(reinterpret_cast<unsigned char*>(&bytes[0]), piece, groups * 4);
+        content.append(bytes, 0, groups * 3);
+        last[0] = length >= 2 ? piece[length - 2] : last[1];
+        last[1] = piece[length - 1];
+        textLength += length;
+        return true;
+    };
+    if (!ReadFileInPieces(path, DECODED_PIECE, take))
+        return false;
+    if (otherForm)
+        return ReadFileToBuffer(path, content);
+    const size_t padding = last[1] != '=' ? 0 : (textLength > 1 && last[0] == '=' ? 2 : 1);
+    const size_t kept = textLength - padding;
+    // As Base64Decode counts it; bytes it counts but does not write are zero.
+    content.resize(kept / 4 * 3 + (kept % 4) * 3 / 4);
+    decoded = true;
+    return true;
+}
+
+std::string DecryptDecodedDataFileInPlace(std::string bytes, const std::string& keyhex)
+{
+    DecryptWholeInPlace(keyhex, bytes, false);
+    return bytes;
 }
 
 bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body)

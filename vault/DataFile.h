@@ -28,6 +28,17 @@ std::string DecryptDataFileContent(const std::string& content, const std::string
 // the content's own buffer where its form allows.
 std::string DecryptDataFileInPlace(std::string content, const std::string& emailUtf8, const std::string& keyhex);
 
+// Reads a data file for a caller that keeps no encrypted copy. Base64 text,
+// the usual form, is decoded while it is read, so that no buffer as large
+// as the text is needed: decoded is then true and content holds the bytes
+// Base64Decode gives for the whole text. Any other form (binary account
+// data, the CBC text form) is read as it stands. False, with
+// ReadFileToBuffer's reports, when the file cannot be read.
+bool ReadDataFileDecoded(const wxString& path, std::string& content, bool& decoded);
+
+// DecryptDataFileInPlace for what ReadDataFileDecoded decoded.
+std::string DecryptDecodedDataFileInPlace(std::string bytes, const std::string& keyhex);
+
 // Splits "type=<kind>\ndata=<body>" for the four envelope kinds, tested in
 // the order ozmiraoffline, yubikeyoffline, ozmiraonline, yubikeyonline.
 bool SplitEnvelope(const std::string& text, std::string& kind, std::string& body);

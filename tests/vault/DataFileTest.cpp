@@ -55,6 +55,54 @@ TEST(DataFileTest, InPlaceDecryptionMatchesTheCopyingForm)
     }
 }
 
+// Decoding while the file is read, in pieces of 64 KB, gives what the copying
+// form gives: across piece ends, with padding or a partial group at the end,
+// and for the forms that are read as they stand.
+TEST_F(TempHomeTest, DecodingWhileReadingMatchesTheCopyingForm)
+{
+    // 49,140 plaintext bytes make 49,152 cipher bytes: 65,536 characters, one whole piece.
+    const std::string piece = Encrypt(TEST_KEY, "<response>" + std::string(49130, 'p'));
+    ASSERT_EQ(piece.size(), 65536u);
+    const std::string large = Encrypt(TEST_KEY, "<response>" + std::string(200000, 'q') + "</response>");
+    struct Case {
+        std::string content;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {Encrypt(TEST_KEY, XML), true},
+        {piece, true},
+        {large, true},
+        {large + "\n", true},
+        {piece + "Q", true},
+        {piece + "QQ", true},
+        {piece + "=", true},
+        {piece.substr(0, 65535) + "==", true},
+        {"AAAA=", true},
+        {"A", true},
+        {"!" + Base64Encode("0123456789abcdef", 16) + "|" + Encrypt(TEST_KEY, XML), false},
+        {BinaryFile(Item(Enc(EMAIL))), false},
+    };
+    const std::string path = home.Path() + "/data.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.content.size()) + " " + c.content.substr(0, 20));
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+        ASSERT_EQ(std::fwrite(c.content.data(), 1, c.content.size(), file.get()), c.content.size());
+        file.reset();
+
+        std::string content;
+        bool decoded = false;
+        ASSERT_TRUE(ReadDataFileDecoded(wxString::FromUTF8(path), content, decoded));
+        EXPECT_EQ(decoded, c.decoded);
+        const std::string text = decoded ? DecryptDecodedDataFileInPlace(content, TEST_KEY)
+                                         : DecryptDataFileInPlace(content, EMAIL, TEST_KEY);
+        EXPECT_EQ(text, DecryptDataFileContent(c.content, EMAIL, TEST_KEY));
+    }
+    std::string content;
+    bool decoded = true;
+    EXPECT_FALSE(ReadDataFileDecoded(wxString::FromUTF8(home.Path() + "/missing.xml"), content, decoded));
+    EXPECT_FALSE(decoded);
+}
+
 TEST(DataFileTest, LineBreakAfterTheTextIsHarmlessOnlyWithoutPadding)
 {
     // 32 plaintext bytes make 48 cipher bytes: 64 base64 characters, no "=".

@@ -87,8 +87,11 @@ LocalDataOpener::LocalDataOpener(Properties& properties, OpenUser& user)
 
 void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, const wxString& path)
 {
+    // Without an encrypted copy to keep, the usual form is decoded while it is read.
+    const bool decodeWhileReading = !m_user.KeepsEncryptedCopy() && !IsSxmlPath(path);
     std::string content;
-    if (!ReadFileToBuffer(path, content)) {
+    bool decoded = false;
+    if (!(decodeWhileReading ? ReadDataFileDecoded(path, content, decoded) : ReadFileToBuffer(path, content))) {
         m_user.ShowMessage(wxGetTranslation(OpenFailedCaption), wxGetTranslation(OpenFailedText),
                            MessageIcon::Error);
         return;
@@ -101,7 +104,8 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
     if (m_user.KeepsEncryptedCopy()) {
         text = DecryptDataFileContent(content, ToUtf8(email), keyhex);
     } else {
-        text = DecryptDataFileInPlace(std::move(content), ToUtf8(email), keyhex);
+        text = decoded ? DecryptDecodedDataFileInPlace(std::move(content), keyhex)
+                       : DecryptDataFileInPlace(std::move(content), ToUtf8(email), keyhex);
         content.clear();
     }
     SecureWipe(keyhex);
