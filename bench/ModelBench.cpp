@@ -233,6 +233,12 @@ int Child(const std::string& path)
     std::string decoded;
     std::printf("base64_ms=%.2f\n",
                 MedianOf(WARM_RUNS, [&] { decoded = Base64Decode(content.data(), content.size()); }));
+    // fobbet-cli's way: the text decoded while it is read.
+    std::printf("readdecoded_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
+                    std::string bytes;
+                    bool wasDecoded = false;
+                    ReadDataFileDecoded(wxString::FromUTF8(path.c_str()), bytes, wasDecoded);
+                }));
     // The decoded bytes decrypted as the data file's own are (one copy, then
     // the cipher in place).
     std::printf("outer_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
@@ -352,11 +358,11 @@ void PrintModel(const char* self, const std::string& path)
     std::printf("  ParseXml cold %.1f ms, warm %.1f ms: %.2fx (target within 1.5x)\n", r.Get("cold_ms"),
                 r.Get("parsexml_ms"), r.Get("cold_ms") / r.Get("parsexml_ms"));
     const double model = r.Get("parsexml_ms") - r.Get("xmlparse_ms");
-    std::printf("  stages: read %.1f ms, base64 %.1f ms, outer decryption %.1f ms, XML parse %.1f ms (tag scan; "
+    std::printf("  stages: read %.1f ms, base64 %.1f ms (both while reading, as fobbet-cli does: %.1f ms), outer decryption %.1f ms, XML parse %.1f ms (tag scan; "
                 "the full parser would take %.1f ms), attribute decryption %.1f ms on one thread (%.0f values, "
                 "%.0f distinct), model and decryption on two threads %.1f ms (ParseXml less the tag scan), "
                 "CSV %.1f ms\n\n",
-                r.Get("read_ms"), r.Get("base64_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"),
+                r.Get("read_ms"), r.Get("base64_ms"), r.Get("readdecoded_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"),
                 r.Get("xmlparse_full_ms"), r.Get("decrypt_ms"), r.Get("values"), r.Get("distinct"), model,
                 r.Get("csv_ms"));
 }
