@@ -21,13 +21,12 @@
 // read; only a document without any element fails.
 //
 // The document becomes part of the vault's arena and the model points into
-// it: encrypted values are decrypted over their own stored text (a
-// plaintext is never longer than its stored form), so the model holds no
-// copy of them. A document in the plain form a vault has is read tag by
-// tag without a tree; any other goes through the full XML parser, parsed in
-// place, whose errors and partial documents are reported as before. Encrypted values
-// are collected first and decrypted afterwards, identical ones once, on two
-// threads when there are many.
+// it. A document in the plain form a vault has is read tag by tag, without
+// a tree; any other goes through the full XML parser, in place, which
+// reports errors and reads partial documents. Encrypted values are
+// collected first and then decrypted over their own stored text (a
+// plaintext is never longer than its stored form), identical ones once, on
+// two threads when there are many.
 class XmlVaultReader {
 public:
     explicit XmlVaultReader(const std::string& keyhex);
