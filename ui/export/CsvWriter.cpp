@@ -13,25 +13,48 @@ const char* const CsvWriter::Header = "url,username,password,extra,name,grouping
 
 namespace {
 
+constexpr std::array<bool, 256> MakeQuoteBytes()
+{
+    std::array<bool, 256> bytes{};
+    for (const char c : {',', '"', '\n', '\r'})
+        bytes[static_cast<unsigned char>(c)] = true;
+    return bytes;
+}
+constexpr std::array<bool, 256> QUOTE_BYTES = MakeQuoteBytes();
+
+bool Contains(std::string_view utf8, char c)
+{
+    return std::memchr(utf8.data(), c, utf8.size()) != nullptr;
+}
+
+// These bytes never occur inside a multi-byte UTF-8 sequence, so the test on
+// bytes is a test on characters. Short values are looked at byte by byte;
+// in long ones (notes, mostly) each byte is searched for on its own, which
+// the C library does many bytes at a time.
 bool NeedsQuotes(std::string_view utf8)
 {
+    if (utf8.size() >= 32)
+        return Contains(utf8, '\n') || Contains(utf8, ',') || Contains(utf8, '"') || Contains(utf8, '\r');
     for (char c : utf8) {
-        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+        if (QUOTE_BYTES[static_cast<unsigned char>(c)])
             return true;
     }
     return false;
 }
 
-// What AppendQuoted adds for the value.
-size_t QuotedSize(std::string_view utf8)
+size_t CountQuotes(std::string_view utf8)
 {
-    if (!NeedsQuotes(utf8))
-        return utf8.size();
-    return utf8.size() + 2 + static_cast<size_t>(std::count(utf8.begin(), utf8.end(), '"'));
+    size_t count = 0;
+    for (size_t at = utf8.find('"'); at != std::string_view::npos; at = utf8.find('"', at + 1))
+        ++count;
+    return count;
 }
 
-// The values of one line, in column order.
-using Line = std::array<std::string_view, 7>;
+// The values of one line, in column order, and which of them are quoted.
+struct Line {
+    std::array<std::string_view, 7> values;
+    std::array<bool, 7> quoted;
+};
 
 Line LineOf(const Account& account)
 {
@@ -40,26 +63,50 @@ Line LineOf(const Account& account)
     // password columns stay empty.
     const Login& login = account.logins.empty() ? noLogin : account.logins.front();
     const AttributeMap& site = account.attributes;
-    return {site.Get("url"),  login.attributes.Get("u"), login.attributes.Get("p"), site.Get("extra"),
-            site.Get("name"), site.Get("group"),         site.Get("fav")};
+    Line line{{site.Get("url"), login.attributes.Get("u"), login.attributes.Get("p"), site.Get("extra"),
+               site.Get("name"), site.Get("group"), site.Get("fav")},
+              {}};
+    for (size_t column = 0; column < line.values.size(); ++column)
+        line.quoted[column] = NeedsQuotes(line.values[column]);
+    return line;
 }
 
 // The line break before the line and the line itself.
 size_t LineSize(const Line& line)
 {
-    size_t size = line.size();  // the line break and the commas
-    for (std::string_view value : line)
-        size += QuotedSize(value);
+    size_t size = line.values.size();  // the line break and the commas
+    for (size_t column = 0; column < line.values.size(); ++column) {
+        const std::string_view value = line.values[column];
+        size += value.size() + (line.quoted[column] ? 2 + CountQuotes(value) : 0);
+    }
     return size;
+}
+
+// Quoted, with each quote doubled; the text between quotes goes in whole.
+void AppendValue(std::string& csv, std::string_view utf8, bool quoted)
+{
+    if (!quoted) {
+        csv += utf8;
+        return;
+    }
+    csv += '"';
+    size_t run = 0;
+    for (size_t quote = utf8.find('"'); quote != std::string_view::npos; quote = utf8.find('"', quote + 1)) {
+        csv.append(utf8.data() + run, quote + 1 - run);
+        csv += '"';
+        run = quote + 1;
+    }
+    csv.append(utf8.data() + run, utf8.size() - run);
+    csv += '"';
 }
 
 void AppendLine(std::string& csv, const Line& line)
 {
     csv += '\n';
-    for (size_t column = 0; column < line.size(); ++column) {
+    for (size_t column = 0; column < line.values.size(); ++column) {
         if (column > 0)
             csv += ',';
-        CsvWriter::AppendQuoted(csv, line[column]);
+        AppendValue(csv, line.values[column], line.quoted[column]);
     }
 }
 
@@ -115,20 +162,5 @@ bool CsvWriter::WriteInPieces(const VaultData& vault, const std::function<bool(c
 
 void CsvWriter::AppendQuoted(std::string& csv, std::string_view utf8)
 {
-    // These bytes never occur inside a multi-byte UTF-8 sequence, so the
-    // test on bytes is a test on characters.
-    if (!NeedsQuotes(utf8)) {
-        csv += utf8;
-        return;
-    }
-    // Quoted, with each quote doubled; the text between quotes goes in whole.
-    csv += '"';
-    size_t run = 0;
-    for (size_t quote = utf8.find('"'); quote != std::string_view::npos; quote = utf8.find('"', quote + 1)) {
-        csv.append(utf8.data() + run, quote + 1 - run);
-        csv += '"';
-        run = quote + 1;
-    }
-    csv.append(utf8.data() + run, utf8.size() - run);
-    csv += '"';
+    AppendValue(csv, utf8, NeedsQuotes(utf8));
 }
