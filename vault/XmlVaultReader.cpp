@@ -527,34 +527,55 @@ void XmlVaultReader::Report(const wxString& text)
 void XmlVaultReader::DecryptPending(LargePageArena& scratch)
 {
     using Indexes = std::vector<uint32_t, ArenaAllocator<uint32_t>>;
+    using Texts = std::vector<std::string_view, ArenaAllocator<std::string_view>>;
     const ArenaAllocator<uint32_t> memory(&scratch);
     const size_t count = m_pending.size();
-    auto stored = [this](uint32_t i) { return m_pending[i]->Value(); };
+    // With tens of thousands of values the entries and the table below
+    // outgrow the processor's caches: what is read at random is fetched a
+    // few values ahead of its use.
+    const size_t ahead = 16;
+
+    // The stored texts and their hashes, gathered in order; each text is
+    // replaced by its plaintext once decrypted.
+    Texts texts(count, std::string_view(), Texts::allocator_type(&scratch));
+    Indexes hashes(count, 0, memory);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(m_pending[i + ahead]);
+        texts[i] = m_pending[i]->Value();
+        hashes[i] = static_cast<uint32_t>(std::hash<std::string_view>()(texts[i]));
+    }
 
     // One decryption per distinct stored text: a group name or a username
     // repeats across many sites. The first of each text is found through an
-    // open-addressing table of indexes.
+    // open-addressing table of (index, hash) cells; texts are compared only
+    // when their hashes match.
     const uint32_t none = UINT32_MAX;
     size_t buckets = 16;
     while (buckets < count * 2)
         buckets *= 2;
-    Indexes table(buckets, none, memory);
+    const size_t mask = buckets - 1;
+    Indexes table(buckets * 2, none, memory);
+    auto index = [&table](size_t bucket) -> uint32_t& { return table[2 * bucket]; };
+    auto hash = [&table](size_t bucket) -> uint32_t& { return table[2 * bucket + 1]; };
     Indexes source(count, 0, memory);
     Indexes distinct(memory);
     size_t totalBytes = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const std::string_view text = stored(i);
-        size_t bucket = std::hash<std::string_view>()(text) & (buckets - 1);
-        while (table[bucket] != none && stored(table[bucket]) != text)
-            bucket = (bucket + 1) & (buckets - 1);
-        if (table[bucket] != none) {
-            source[i] = table[bucket];
+        if (i + ahead < count)
+            __builtin_prefetch(&index(hashes[i + ahead] & mask));
+        size_t bucket = hashes[i] & mask;
+        while (index(bucket) != none && (hash(bucket) != hashes[i] || texts[index(bucket)] != texts[i]))
+            bucket = (bucket + 1) & mask;
+        if (index(bucket) != none) {
+            source[i] = index(bucket);
             continue;
         }
-        table[bucket] = source[i] = i;
-        if (!text.empty()) {
+        index(bucket) = source[i] = i;
+        hash(bucket) = hashes[i];
+        if (!texts[i].empty()) {
             distinct.push_back(i);
-            totalBytes += text.size();
+            totalBytes += texts[i].size();
         }
     }
 
@@ -566,21 +587,18 @@ void XmlVaultReader::DecryptPending(LargePageArena& scratch)
     size_t helperBytes = 0;
     const bool parallel = totalBytes >= PARALLEL_MINIMUM_BYTES;
     for (uint32_t i : distinct) {
-        const std::string_view text = stored(i);
-        if (parallel && text[0] != '!' && helperBytes < totalBytes / 2) {
+        if (parallel && texts[i][0] != '!' && helperBytes < totalBytes / 2) {
             helpers.push_back(i);
-            helperBytes += text.size();
+            helperBytes += texts[i].size();
         } else {
             mine.push_back(i);
         }
     }
-    auto decrypt = [this](const Indexes& indexes) {
+    auto decrypt = [this, &texts](const Indexes& indexes) {
         for (uint32_t i : indexes) {
-            AttributeMap::Entry& slot = *m_pending[i];
-            const std::string_view text = slot.Value();
-            char* place = const_cast<char*>(text.data());
-            const size_t length = DecryptAttributeInto(text.data(), text.size(), m_keyhex, place);
-            slot.SetValue(IsUtf8(place, length) ? std::string_view(place, length) : std::string_view());
+            char* place = const_cast<char*>(texts[i].data());
+            const size_t length = DecryptAttributeInto(texts[i].data(), texts[i].size(), m_keyhex, place);
+            texts[i] = IsUtf8(place, length) ? std::string_view(place, length) : std::string_view();
         }
     };
     if (helpers.empty()) {
@@ -593,9 +611,10 @@ void XmlVaultReader::DecryptPending(LargePageArena& scratch)
     }
 
     for (uint32_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(m_pending[i + ahead]);
         AttributeMap::Entry& slot = *m_pending[i];
-        if (source[i] != i)
-            slot.SetValue(m_pending[source[i]]->Value());
+        slot.SetValue(texts[source[i]]);
         // A site's group that is empty, or does not decrypt, is listed as "(none)".
         if (slot.Value().empty() && slot.Name() == "group")
             slot.SetValue(m_noGroupText);
