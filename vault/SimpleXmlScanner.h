@@ -36,6 +36,23 @@ public:
     // Passes over the content of the start tag read last, up to and with its
     // end tag; false when that content is unsupported.
     bool SkipContent();
+    // Reads the content of the start tag read last, up to and with its end
+    // tag, calling read at the start tag of each child element (read takes
+    // the child's own content too). False when read returns false or the
+    // content is unsupported.
+    template <typename ReadChild>
+    bool ReadChildren(ReadChild read)
+    {
+        if (m_selfClosing)
+            return true;
+        for (;;) {
+            const Token token = Next();
+            if (token == Token::End)
+                return true;
+            if (token != Token::Start || !read())
+                return false;
+        }
+    }
 
 private:
     Token StartTag();

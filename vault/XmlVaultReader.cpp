@@ -197,20 +197,11 @@ bool XmlVaultReader::ReadPlainForm(const std::string& text, VaultData& out)
     const size_t accountsBefore = out.accounts.size();
     m_plainForm = true;
     SimpleXmlScanner scanner(text.data(), text.size());
-    bool read = scanner.Next() == SimpleXmlScanner::Token::Start && scanner.Name() == "response" &&
-                !scanner.SelfClosing();
-    while (read) {
-        const SimpleXmlScanner::Token token = scanner.Next();
-        if (token == SimpleXmlScanner::Token::End)
-            break;
-        if (token != SimpleXmlScanner::Token::Start)
-            read = false;
-        else if (scanner.Name() == "accounts")
-            read = ReadPlainAccounts(scanner, out);
-        else
-            read = scanner.SkipContent();
-    }
-    read = read && scanner.Next() == SimpleXmlScanner::Token::Done;
+    const bool read = scanner.Next() == SimpleXmlScanner::Token::Start && scanner.Name() == "response" &&
+                      !scanner.SelfClosing() && scanner.ReadChildren([&] {
+                          return scanner.Name() == "accounts" ? ReadPlainAccounts(scanner, out) : scanner.SkipContent();
+                      }) &&
+                      scanner.Next() == SimpleXmlScanner::Token::Done;
     m_plainForm = false;
 
     if (read) {
@@ -227,71 +218,43 @@ bool XmlVaultReader::ReadPlainForm(const std::string& text, VaultData& out)
 
 bool XmlVaultReader::ReadPlainAccounts(SimpleXmlScanner& scanner, VaultData& out)
 {
-    if (!StoreVaultAttributes(scanner.Attributes(), out))
-        return false;
-    if (scanner.SelfClosing())
-        return true;
     const size_t start = scanner.Offset();
-    for (;;) {
-        const SimpleXmlScanner::Token token = scanner.Next();
-        if (token == SimpleXmlScanner::Token::End)
-            return true;
-        // Anything but an account is reported by the full parser's reading.
-        if (token != SimpleXmlScanner::Token::Start || scanner.Name() != "account")
-            return false;
-        if (out.accounts.size() == out.accounts.capacity())
-            out.accounts.reserve(ExpectedCount(out.accounts.size(), scanner.Offset() - start, scanner.Size() - start));
-        out.accounts.emplace_back();
-        if (!ReadPlainAccount(scanner, out.accounts.back()))
-            return false;
-    }
+    return StoreVaultAttributes(scanner.Attributes(), out) && scanner.ReadChildren([&] {
+               // Anything but an account is reported by the full parser's reading.
+               if (scanner.Name() != "account")
+                   return false;
+               if (out.accounts.size() == out.accounts.capacity())
+                   out.accounts.reserve(
+                       ExpectedCount(out.accounts.size(), scanner.Offset() - start, scanner.Size() - start));
+               out.accounts.emplace_back();
+               return ReadPlainAccount(scanner, out.accounts.back());
+           });
 }
 
 bool XmlVaultReader::ReadPlainAccount(SimpleXmlScanner& scanner, Account& account)
 {
-    if (!StoreAccount(scanner.Attributes(), account))
-        return false;
-    if (scanner.SelfClosing())
-        return true;
-    for (;;) {
-        const SimpleXmlScanner::Token token = scanner.Next();
-        if (token == SimpleXmlScanner::Token::End)
-            return true;
-        if (token != SimpleXmlScanner::Token::Start)
-            return false;
-        // An account's other elements are not read.
-        if (scanner.Name() != "login") {
-            if (!scanner.SkipContent())
-                return false;
-            continue;
-        }
-        account.logins.emplace_back();
-        if (!ReadPlainLogin(scanner, account.logins.back()))
-            return false;
-    }
+    return StoreAccount(scanner.Attributes(), account) && scanner.ReadChildren([&] {
+               // An account's other elements are not read.
+               if (scanner.Name() != "login")
+                   return scanner.SkipContent();
+               account.logins.emplace_back();
+               return ReadPlainLogin(scanner, account.logins.back());
+           });
 }
 
 bool XmlVaultReader::ReadPlainLogin(SimpleXmlScanner& scanner, Login& login)
 {
-    if (!StoreLogin(scanner.Attributes(), login))
-        return false;
-    if (scanner.SelfClosing())
-        return true;
     m_fields.clear();
-    for (;;) {
-        const SimpleXmlScanner::Token token = scanner.Next();
-        if (token == SimpleXmlScanner::Token::End) {
-            // Gathered first, as their number is known only now: one piece of exactly their size.
-            login.fields.assign(std::make_move_iterator(m_fields.begin()), std::make_move_iterator(m_fields.end()));
-            return true;
-        }
-        if (token != SimpleXmlScanner::Token::Start || (scanner.Name() != "field" && scanner.Name() != "otherfield"))
-            return false;
-        m_fields.emplace_back();
-        // A field's own elements are not read.
-        if (!StoreField(scanner.Attributes(), m_fields.back()) || !scanner.SkipContent())
-            return false;
-    }
+    const bool read = StoreLogin(scanner.Attributes(), login) && scanner.ReadChildren([&] {
+                          if (scanner.Name() != "field" && scanner.Name() != "otherfield")
+                              return false;
+                          m_fields.emplace_back();
+                          // A field's own elements are not read.
+                          return StoreField(scanner.Attributes(), m_fields.back()) && scanner.SkipContent();
+                      });
+    // Gathered first, as their number is known only at the end tag: one piece of exactly their size.
+    login.fields.assign(std::make_move_iterator(m_fields.begin()), std::make_move_iterator(m_fields.end()));
+    return read;
 }
 
 bool XmlVaultReader::ParseAndReadTree(std::string& text, VaultData& out, ParseResult& outcome)
