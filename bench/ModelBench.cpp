@@ -358,10 +358,10 @@ void PrintModel(const char* self, const std::string& path)
     std::printf("  ParseXml cold %.1f ms, warm %.1f ms: %.2fx (target within 1.5x)\n", r.Get("cold_ms"),
                 r.Get("parsexml_ms"), r.Get("cold_ms") / r.Get("parsexml_ms"));
     const double model = r.Get("parsexml_ms") - r.Get("xmlparse_ms");
-    std::printf("  stages: read %.1f ms, base64 %.1f ms (both while reading, as fobbet-cli does: %.1f ms), outer decryption %.1f ms, XML parse %.1f ms (tag scan; "
-                "the full parser would take %.1f ms), attribute decryption %.1f ms on one thread (%.0f values, "
-                "%.0f distinct), model and decryption on two threads %.1f ms (ParseXml less the tag scan), "
-                "CSV %.1f ms\n\n",
+    std::printf("  stages: read %.1f ms, base64 %.1f ms (both while reading, as fobbet-cli does: %.1f ms), "
+                "outer decryption %.1f ms, XML parse %.1f ms (tag scan; the full parser would take %.1f ms), "
+                "attribute decryption %.1f ms on one thread (%.0f values, %.0f distinct), model and decryption "
+                "on two threads %.1f ms (ParseXml less the tag scan), CSV %.1f ms\n\n",
                 r.Get("read_ms"), r.Get("base64_ms"), r.Get("readdecoded_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"),
                 r.Get("xmlparse_full_ms"), r.Get("decrypt_ms"), r.Get("values"), r.Get("distinct"), model,
                 r.Get("csv_ms"));

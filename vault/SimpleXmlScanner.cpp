@@ -92,7 +92,8 @@ const char* FindValueStop(const char* position, const char* end, char quote)
 
 }  // namespace
 
-SimpleXmlScanner::SimpleXmlScanner(const char* text, size_t length) : m_begin(text), m_position(text), m_end(text + length)
+SimpleXmlScanner::SimpleXmlScanner(const char* text, size_t length)
+    : m_begin(text), m_position(text), m_end(text + length)
 {
 }
 
@@ -250,7 +251,8 @@ bool SimpleXmlScanner::SkipDeclaration()
     if (m_rootSeen || !StartsWith(m_position, m_end, "<?xml") || m_position + 5 == m_end ||
         !Is(m_position[5], SPACE))
         return false;
-    const char* const close = static_cast<const char*>(memmem(m_position, static_cast<size_t>(m_end - m_position), "?>", 2));
+    const size_t left = static_cast<size_t>(m_end - m_position);
+    const char* const close = static_cast<const char*>(memmem(m_position, left, "?>", 2));
     if (!close)
         return false;
     m_position = close + 2;

@@ -344,7 +344,8 @@ const std::vector<RawAttribute>& XmlVaultReader::AttributesOf(const pugi::xml_no
     for (const pugi::xml_attribute& attribute : element.attributes()) {
         const char* name = attribute.name();
         const char* value = attribute.value();
-        m_treeAttributes.push_back({std::string_view(name, std::strlen(name)), std::string_view(value, std::strlen(value))});
+        m_treeAttributes.push_back(
+            {std::string_view(name, std::strlen(name)), std::string_view(value, std::strlen(value))});
     }
     return m_treeAttributes;
 }

@@ -92,7 +92,8 @@ std::string ReferenceBase64Decode(const std::string& text) {
     };
     std::string bytes;
     for (size_t i = 0; i + 4 <= text.size(); i += 4) {
-        const unsigned v = value(text[i]) << 18 | value(text[i + 1]) << 12 | value(text[i + 2]) << 6 | value(text[i + 3]);
+        const unsigned v =
+            value(text[i]) << 18 | value(text[i + 1]) << 12 | value(text[i + 2]) << 6 | value(text[i + 3]);
         bytes += static_cast<char>(v >> 16);
         bytes += static_cast<char>(v >> 8);
         bytes += static_cast<char>(v);

@@ -29,7 +29,8 @@ TEST(SimpleXmlScannerTest, TakesThePlainFormAndLeavesEverythingElse)
         bool taken;
     };
     const Case cases[] = {
-        {"declaration, nesting, both quotes", "<?xml version=\"1.0\"?>\n<a x='1' y = \"2\"><b/><c\tz=\"\"  /></a>\n", true},
+        {"declaration, nesting, both quotes",
+         "<?xml version=\"1.0\"?>\n<a x='1' y = \"2\"><b/><c\tz=\"\"  /></a>\n", true},
         {"named references and line ends", "<a v=\"&lt;&gt;&amp;&quot;&apos;\r\n\"/>", true},
         {"empty root", "<a/>", true},
         {"nothing", "", false},
