@@ -219,23 +219,23 @@ bool ReadFileInPieces(const wxString& path, size_t pieceSize, const PieceTaker& 
         return false;
     struct stat info {};
     const size_t size = fstat(file.Get(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    if (size > maxBytes)
+        return ReportRead(path, ReadResult::TooLarge, size, maxBytes);
     std::string piece(pieceSize, '\0');
     size_t total = 0;
-    ReadResult result = size > maxBytes ? ReadResult::TooLarge : ReadResult::Complete;
-    while (result == ReadResult::Complete) {
+    for (;;) {
         size_t used = 0;
         const Fill fill = FillBuffer(file.Get(), &piece[0], pieceSize, used);
         total += used;
         if (fill == Fill::Failed)
-            result = ReadResult::Failed;
-        else if (total > maxBytes)
-            result = ReadResult::TooLarge;
-        else if (used > 0 && !take(piece.data(), used, size))
-            return true;
-        else if (fill == Fill::EndOfFile)
-            break;
+            return ReportRead(path, ReadResult::Failed, total, maxBytes);
+        if (total > maxBytes)
+            return ReportRead(path, ReadResult::TooLarge, total, maxBytes);
+        if (used > 0)
+            take(piece.data(), used, size);
+        if (fill == Fill::EndOfFile)
+            return ReportRead(path, ReadResult::Complete, total, maxBytes);
     }
-    return ReportRead(path, result, total, maxBytes);
 }
 
 bool GetDataFolder(wxString& folder)

@@ -18,13 +18,12 @@ bool ReadFileToBuffer(const wxString& path, std::string& out, size_t maxBytes = 
 
 // Takes a file in order, a piece at a time: every piece but the last has
 // exactly the size asked for. fileSize is the size the file had when it was
-// opened, 0 when unknown. Returning false stops the reading.
-using PieceTaker = std::function<bool(const char* piece, size_t length, size_t fileSize)>;
+// opened, 0 when unknown (a pipe).
+using PieceTaker = std::function<void(const char* piece, size_t length, size_t fileSize)>;
 
 // Reads a whole file as ReadFileToBuffer does, with the same checks and
 // reports, but hands it over in pieces instead of keeping it, so that a
-// caller that transforms it needs no buffer as large as the file. True when
-// the file was read to its end or the taker stopped it.
+// caller that transforms it needs no buffer as large as the file.
 bool ReadFileInPieces(const wxString& path, size_t pieceSize, const PieceTaker& take,
                       size_t maxBytes = MaxReadFileBytes);
 

@@ -187,12 +187,16 @@ bool ReadDataFileDecoded(const wxString& path, std::string& content, bool& decod
     // The text's last two characters: "=" padding shortens the result.
     char last[2] = {0, 0};
     std::string bytes(DECODED_PIECE / 4 * 3, '\0');
+    // The form shows in the first piece; the file is read once, as it may be a pipe.
     auto take = [&](const char* piece, size_t length, size_t fileSize) {
         if (textLength == 0) {
             otherForm = piece[0] == '!' || (length >= 4 && std::memcmp(piece, BINARY_MAGIC, 4) == 0);
-            if (otherForm)
-                return false;
-            ReserveLarge(content, fileSize / 4 * 3 + 3);
+            ReserveLarge(content, otherForm ? fileSize : fileSize / 4 * 3 + 3);
+        }
+        textLength += length;
+        if (otherForm) {
+            content.append(piece, length);
+            return;
         }
         // Only the last piece may end inside a group, whose characters are not decoded.
         const size_t groups = length / 4;
@@ -200,13 +204,13 @@ bool ReadDataFileDecoded(const wxString& path, std::string& content, bool& decod
         content.append(bytes, 0, groups * 3);
         last[0] = length >= 2 ? piece[length - 2] : last[1];
         last[1] = piece[length - 1];
-        textLength += length;
-        return true;
     };
-    if (!ReadFileInPieces(path, DECODED_PIECE, take))
+    if (!ReadFileInPieces(path, DECODED_PIECE, take)) {
+        std::string().swap(content);
         return false;
+    }
     if (otherForm)
-        return ReadFileToBuffer(path, content);
+        return true;
     const size_t padding = last[1] != '=' ? 0 : (textLength > 1 && last[0] == '=' ? 2 : 1);
     const size_t kept = textLength - padding;
     // As Base64Decode counts it; bytes it counts but does not write are zero.

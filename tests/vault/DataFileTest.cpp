@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -82,20 +84,32 @@ TEST_F(TempHomeTest, DecodingWhileReadingMatchesTheCopyingForm)
         {"!" + Base64Encode("0123456789abcdef", 16) + "|" + Encrypt(TEST_KEY, XML), false},
         {BinaryFile(Item(Enc(EMAIL))), false},
     };
+    auto readAndDecrypt = [](const std::string& path, bool& decoded) {
+        std::string content;
+        EXPECT_TRUE(ReadDataFileDecoded(wxString::FromUTF8(path), content, decoded));
+        return decoded ? DecryptDecodedDataFileInPlace(content, TEST_KEY)
+                       : DecryptDataFileInPlace(content, EMAIL, TEST_KEY);
+    };
     const std::string path = home.Path() + "/data.xml";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.content.size()) + " " + c.content.substr(0, 20));
+        const std::string expected = DecryptDataFileContent(c.content, EMAIL, TEST_KEY);
         std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
         ASSERT_EQ(std::fwrite(c.content.data(), 1, c.content.size(), file.get()), c.content.size());
         file.reset();
-
-        std::string content;
         bool decoded = false;
-        ASSERT_TRUE(ReadDataFileDecoded(wxString::FromUTF8(path), content, decoded));
+        EXPECT_EQ(readAndDecrypt(path, decoded), expected);
         EXPECT_EQ(decoded, c.decoded);
-        const std::string text = decoded ? DecryptDecodedDataFileInPlace(content, TEST_KEY)
-                                         : DecryptDataFileInPlace(content, EMAIL, TEST_KEY);
-        EXPECT_EQ(text, DecryptDataFileContent(c.content, EMAIL, TEST_KEY));
+
+        // A pipe can be read only once, whatever form it turns out to hold.
+        if (c.content.size() > 60000)
+            continue;
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], c.content.data(), c.content.size()), static_cast<ssize_t>(c.content.size()));
+        close(ends[1]);
+        EXPECT_EQ(readAndDecrypt("/dev/fd/" + std::to_string(ends[0]), decoded), expected);
+        close(ends[0]);
     }
     std::string content;
     bool decoded = true;
