@@ -54,6 +54,22 @@ std::vector<std::string> Names(const SiteRows& rows)
     return names;
 }
 
+// A sort by column and direction, and the names it must leave in order.
+struct SortCase {
+    SiteRows::Column column;
+    int direction;
+    std::vector<std::string> names;
+};
+
+// Applied in order: each sort starts from the order the one before left.
+void ExpectSortOrders(SiteRows& rows, const std::vector<SortCase>& cases)
+{
+    for (const SortCase& c : cases) {
+        rows.Sort(c.column, c.direction);
+        EXPECT_EQ(Names(rows), c.names) << c.column << " " << c.direction;
+    }
+}
+
 TEST(TextFoldTest, LowerCasesEveryScriptWhateverTheLocale)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -238,24 +254,15 @@ TEST(SiteRowsTest, SortsByEachColumnInBothDirections)
                    .Site({{"name", "Ñu"}, {"url", "https://m"}, {"last_touch", "junk"}}, {{"u", "Ned"}, {"p", "2"}})
                    .Done());
     rows.ShowGroups({"All"});
-    struct Case {
-        SiteRows::Column column;
-        int direction;
-        std::vector<std::string> names;
-    };
-    const Case cases[] = {
-        {SiteRows::Name, 1, {"Alpha", "beta", "Ñu"}},
-        {SiteRows::Name, -1, {"Ñu", "beta", "Alpha"}},
-        {SiteRows::Username, 1, {"Alpha", "Ñu", "beta"}},
-        {SiteRows::Password, -1, {"Alpha", "Ñu", "beta"}},
-        {SiteRows::Url, 1, {"Alpha", "Ñu", "beta"}},
-        {SiteRows::Modified, 1, {"Alpha", "Ñu", "beta"}},
-        {SiteRows::Modified, -1, {"beta", "Alpha", "Ñu"}},
-    };
-    for (const Case& c : cases) {
-        rows.Sort(c.column, c.direction);
-        EXPECT_EQ(Names(rows), c.names) << c.column << " " << c.direction;
-    }
+    ExpectSortOrders(rows, {
+                               {SiteRows::Name, 1, {"Alpha", "beta", "Ñu"}},
+                               {SiteRows::Name, -1, {"Ñu", "beta", "Alpha"}},
+                               {SiteRows::Username, 1, {"Alpha", "Ñu", "beta"}},
+                               {SiteRows::Password, -1, {"Alpha", "Ñu", "beta"}},
+                               {SiteRows::Url, 1, {"Alpha", "Ñu", "beta"}},
+                               {SiteRows::Modified, 1, {"Alpha", "Ñu", "beta"}},
+                               {SiteRows::Modified, -1, {"beta", "Alpha", "Ñu"}},
+                           });
 }
 
 TEST(SiteRowsTest, NameSortIsStableAndComparesWholeNames)
@@ -268,21 +275,12 @@ TEST(SiteRowsTest, NameSortIsStableAndComparesWholeNames)
                    .Site({{"name", "bank"}, {"url", "https://a"}})
                    .Done());
     rows.ShowGroups({"All"});
-    struct Case {
-        SiteRows::Column column;
-        int direction;
-        std::vector<std::string> names;
-    };
-    const Case cases[] = {
-        {SiteRows::Name, 1, {"Account number 10", "Account number 2", "BANK", "bank"}},
-        {SiteRows::Name, -1, {"BANK", "bank", "Account number 2", "Account number 10"}},
-        {SiteRows::Url, 1, {"bank", "Account number 10", "Account number 2", "BANK"}},
-        {SiteRows::Name, 1, {"Account number 10", "Account number 2", "bank", "BANK"}},
-    };
-    for (const Case& c : cases) {
-        rows.Sort(c.column, c.direction);
-        EXPECT_EQ(Names(rows), c.names) << c.column << " " << c.direction;
-    }
+    ExpectSortOrders(rows, {
+                               {SiteRows::Name, 1, {"Account number 10", "Account number 2", "BANK", "bank"}},
+                               {SiteRows::Name, -1, {"BANK", "bank", "Account number 2", "Account number 10"}},
+                               {SiteRows::Url, 1, {"bank", "Account number 10", "Account number 2", "BANK"}},
+                               {SiteRows::Name, 1, {"Account number 10", "Account number 2", "bank", "BANK"}},
+                           });
 }
 
 }  // namespace
