@@ -51,15 +51,25 @@ bool StartsWith(const char* position, const char* end, std::string_view prefix)
            std::memcmp(position, prefix.data(), prefix.size()) == 0;
 }
 
-// The references a value may hold here; the parser this stands in for
-// resolves exactly these by name.
-bool IsNamedReference(const char* position, const char* end)
+struct NamedReference {
+    std::string_view text;
+    char character;
+};
+
+// The references a value may hold here: the full parser resolves exactly
+// these by name.
+const NamedReference NAMED_REFERENCES[] = {
+    {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''},
+};
+
+// The named reference at position, or null.
+const NamedReference* NamedReferenceAt(const char* position, const char* end)
 {
-    for (const char* name : {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"}) {
-        if (StartsWith(position, end, name))
-            return true;
+    for (const NamedReference& reference : NAMED_REFERENCES) {
+        if (StartsWith(position, end, reference.text))
+            return &reference;
     }
-    return false;
+    return nullptr;
 }
 
 // The first byte from position on that ends a value's plain run: its
@@ -217,7 +227,7 @@ bool SimpleXmlScanner::ReadValue(RawAttribute& attribute)
         const char c = *m_position;
         if (c == quote)
             break;
-        if (c == '<' || c == '\0' || (c == '&' && !IsNamedReference(m_position, m_end)))
+        if (c == '<' || c == '\0' || (c == '&' && !NamedReferenceAt(m_position, m_end)))
             return false;
         if (c == '&' || c == '\r')
             attribute.escaped = true;
@@ -257,4 +267,23 @@ bool SimpleXmlScanner::SkipDeclaration()
         return false;
     m_position = close + 2;
     return true;
+}
+
+void SimpleXmlScanner::ConvertValue(std::string_view stored, std::string& out)
+{
+    out.clear();
+    const char* const end = stored.data() + stored.size();
+    for (const char* position = stored.data(); position != end; ++position) {
+        const NamedReference* reference = *position == '&' ? NamedReferenceAt(position, end) : nullptr;
+        if (reference) {
+            out += reference->character;
+            position += reference->text.size() - 1;
+        } else if (*position == '\r') {
+            out += '\n';
+            if (position + 1 != end && position[1] == '\n')
+                ++position;
+        } else {
+            out += *position;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "vault/AttributeLayout.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     std::string_view Name() const { return m_name; }
     const std::vector<RawAttribute>& Attributes() const { return m_attributes; }
     bool SelfClosing() const { return m_selfClosing; }
+    // A value marked escaped as the full parser delivers it: line ends made
+    // line feeds and the named references resolved.
+    static void ConvertValue(std::string_view stored, std::string& out);
     // How far the scan has come, in bytes of the document.
     size_t Offset() const { return static_cast<size_t>(m_position - m_begin); }
     size_t Size() const { return static_cast<size_t>(m_end - m_begin); }

@@ -12,8 +12,8 @@
 #include <wx/intl.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <thread>
 
@@ -60,35 +60,6 @@ bool IsHex(std::string_view text)
             return false;
     }
     return true;
-}
-
-// A value as the XML parser delivers it: line ends made line feeds and the
-// five named references resolved (the scanner lets no other through).
-void ConvertValue(std::string_view raw, std::string& out)
-{
-    static const std::pair<std::string_view, char> REFERENCES[] = {
-        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    out.clear();
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '\r') {
-            out += '\n';
-            if (i + 1 < raw.size() && raw[i + 1] == '\n')
-                ++i;
-            continue;
-        }
-        if (c == '&') {
-            for (const auto& reference : REFERENCES) {
-                if (raw.compare(i, reference.first.size(), reference.first) == 0) {
-                    out += reference.second;
-                    i += reference.first.size() - 1;
-                    break;
-                }
-            }
-            continue;
-        }
-        out += c;
-    }
 }
 
 // Sites are read one by one, their number unknown until the end: once some
@@ -442,7 +413,7 @@ bool XmlVaultReader::PlainValue(const RawAttribute& attribute, std::string_view&
 {
     std::string_view text = attribute.value;
     if (attribute.escaped) {
-        ConvertValue(text, m_converted);
+        SimpleXmlScanner::ConvertValue(text, m_converted);
         text = m_converted;
     }
     if (!IsUtf8(text.data(), text.size()))
