@@ -484,7 +484,8 @@ void XmlVaultReader::DecryptPending(LargePageArena& scratch)
     // One decryption per distinct stored text: a group name or a username
     // repeats across many sites. The first of each text is found through an
     // open-addressing table of (index, hash) cells; texts are compared only
-    // when their hashes match.
+    // when their hashes match. The hash is kept in the cell, though hashes[]
+    // has it, so that a probe reads one place in memory, not two.
     const uint32_t none = UINT32_MAX;
     size_t buckets = 16;
     while (buckets < count * 2)
