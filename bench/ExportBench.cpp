@@ -8,7 +8,7 @@
 // Runs the real application on an X display (when there is none, the
 // benchmark runs itself under Xvfb) with a private home.
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "bench/BenchSupport.h"
 #include "bench/DocumentTaker.h"
 #include "crypto/SecureWipe.h"

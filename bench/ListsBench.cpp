@@ -4,7 +4,7 @@
 // memory the lists add beyond the vault model. Each figure is the median of
 // several runs.
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "app/Properties.h"
 #include "bench/BenchSupport.h"
 #include "ui/main/Frame.h"

@@ -5,7 +5,7 @@
 // flow on the same file (read, decrypt, hand over), so the ratio shows what
 // the windows and the parse add. Runs itself under Xvfb without a display.
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "app/Properties.h"
 #include "crypto/VaultCrypto.h"
 #include "bench/BenchSupport.h"

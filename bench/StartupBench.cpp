@@ -8,7 +8,7 @@
 // main window's size: the ratio is what Fobbet adds to the toolkit's own
 // start-up. Every child gets a fresh private home, as on a first run.
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "bench/BenchSupport.h"
 #include "ui/main/Frame.h"
 

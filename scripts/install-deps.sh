@@ -15,7 +15,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev
   libcpp-httplib-dev
   libtinyxml-dev
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev binutils
   xvfb xauth xclip adwaita-icon-theme imagemagick
 )

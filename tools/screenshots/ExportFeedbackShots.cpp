@@ -1,6 +1,6 @@
 #include "tools/screenshots/ExportFeedbackShots.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "crypto/VaultCrypto.h"
 #include "tools/screenshots/BoxShooter.h"
 #include "ui/export/Frameexport.h"

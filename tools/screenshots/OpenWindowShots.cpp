@@ -1,6 +1,6 @@
 #include "tools/screenshots/OpenWindowShots.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "app/SettingsStore.h"
 #include "ui/main/Frame.h"
 #include "ui/open/Dialoggrid.h"

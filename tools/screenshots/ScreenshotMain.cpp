@@ -2,7 +2,7 @@
 // after the other and saves each as a PNG file in the folder given as the
 // only argument. Run it on an X display (scripts/screenshots.sh uses Xvfb).
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "tools/screenshots/BoxShooter.h"
 #include "tools/screenshots/ExportFeedbackShots.h"
 #include "tools/screenshots/OpenWindowShots.h"

@@ -1,6 +1,6 @@
 #include "ui/export/Frameexport.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "app/SettingsStore.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/export/ExportChecks.h"

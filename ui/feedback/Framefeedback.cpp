@@ -1,6 +1,6 @@
 #include "ui/feedback/Framefeedback.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "app/Diagnostics.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlData.h"

@@ -1,6 +1,6 @@
 #include "ui/main/ClipboardCopy.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 
 #include <wx/clipbrd.h>

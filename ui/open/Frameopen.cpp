@@ -1,6 +1,6 @@
 #include "ui/open/Frameopen.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/EmailAddress.h"

@@ -1,6 +1,6 @@
 #include "ui/main/Frame.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "crypto/VaultCrypto.h"
 #include "tests/ui/support/AppFixture.h"
 #include "ui/main/SiteListCtrl.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/App.h"
+#include "ui/app/App.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/App.h"
+#include "ui/app/App.h"
 
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"

@@ -1,4 +1,4 @@
-#include "app/App.h"
+#include "ui/app/App.h"
 
 #include "app/Diagnostics.h"
 #include "app/ServiceUrl.h"

@@ -1,4 +1,4 @@
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "ui/open/Frameopen.h"
 
 #include "platform/CoreDumps.h"
