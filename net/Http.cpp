@@ -4,19 +4,18 @@
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "net/CurlLibrary.h"
+#include "net/HttpText.h"
+#include "net/LoopbackHost.h"
 #include "platform/LargePages.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 const char* const Http::USER_AGENT = "Mozilla/4.0 (compatible; MSIE 7.0; Win32; Tessarin)";
 
@@ -48,21 +47,6 @@ bool IsRedirectStatus(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 // The part of url before the "/" that follows its host.
 wxString SchemeAndHost(const wxString& url)
 {
@@ -81,26 +65,13 @@ long long EffectiveTimeout(long long own, const std::atomic<long long>& global)
     return own >= 0 ? own : global.load();
 }
 
-bool IsLoopbackUrl(const CurlLibrary& curl, const std::string& url)
-{
-    CURLU* parsed = curl.url();
-    if (!parsed)
-        return false;
-    char* host = nullptr;
-    bool loopback = false;
-    if (curl.url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-        curl.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host)
-        loopback = Http::IsLoopbackHost(host);
-    curl.free(host);
-    curl.url_cleanup(parsed);
-    return loopback;
-}
-
 }  // namespace
 
 Http::Http() = default;
 
-Http::Http(const CurlLibrary& curl) : m_curl(&curl) {}
+Http::Http(const CurlLibrary& curl) : m_curl(&curl)
+{
+}
 
 Http::~Http()
 {
@@ -167,24 +138,7 @@ void Http::SetLimits(const HttpLimits& limits)
 
 bool Http::IsLoopbackHost(std::string host)
 {
-    host = Lower(host);
-    if (!host.empty() && host.back() == '.')
-        host.pop_back();
-    const std::string subdomain = ".localhost";
-    const bool inLocalhost =
-        host.size() > subdomain.size() && host.compare(host.size() - subdomain.size(), subdomain.size(), subdomain) == 0;
-    if (host == "localhost" || inLocalhost)
-        return true;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        in6_addr address6;
-        if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address6) != 1)
-            return false;
-        if (IN6_IS_ADDR_LOOPBACK(&address6))
-            return true;
-        return IN6_IS_ADDR_V4MAPPED(&address6) && address6.s6_addr[12] == 127;
-    }
-    in_addr address;
-    return inet_aton(host.c_str(), &address) != 0 && (ntohl(address.s_addr) >> 24) == 127;
+    return LoopbackHost::Matches(std::move(host));
 }
 
 // The first exchange of the process loads libcurl, not the first Http
@@ -287,7 +241,7 @@ bool Http::CrackUrl(const wxString& url)
 
     char* scheme = nullptr;
     m_curl->url_get(m_connect, CURLUPART_SCHEME, &scheme, 0);
-    const std::string lowerScheme = scheme ? Lower(scheme) : std::string();
+    const std::string lowerScheme = scheme ? HttpText::Lower(scheme) : std::string();
     m_curl->free(scheme);
     if (lowerScheme != "http" && lowerScheme != "https")
         return SetError(wxS("InternetCrackUrl"), true, CURLE_UNSUPPORTED_PROTOCOL);
@@ -405,7 +359,8 @@ bool Http::Request(const wxString& method, const wxString& path)
     m_headers[wxS("Pragma")] = wxS("no-cache");
     m_headers[wxS("Cache-Control")] = wxS("no-cache");
     for (const auto& header : m_headers) {
-        const std::string line = ToUtf8(header.first + wxS(":") + (header.second.empty() ? wxS("") : wxS(" ") + header.second));
+        const std::string line =
+            ToUtf8(header.first + wxS(":") + (header.second.empty() ? wxS("") : wxS(" ") + header.second));
         struct curl_slist* extended = m_curl->slist_append(m_headerList, line.c_str());
         if (!extended)
             return SetError(wxS("HttpAddRequestHeaders"), true, CURLE_OUT_OF_MEMORY);
@@ -429,7 +384,7 @@ bool Http::PrepareTransfer(const std::string& url, bool post)
     set(m_curl->easy_setopt(h, CURLOPT_URL, url.c_str()));
     // A proxy named in the environment would otherwise receive what is
     // meant for a local service, login hash included, in the clear.
-    if (IsLoopbackUrl(*m_curl, url))
+    if (LoopbackHost::MatchesUrl(*m_curl, url))
         set(m_curl->easy_setopt(h, CURLOPT_PROXY, ""));
     if (m_limits.lowSpeedBytes > 0 && m_limits.lowSpeedSeconds > 0) {
         set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes));
@@ -577,7 +532,7 @@ bool Http::RefuseHeader(const std::string& name, const std::string& value)
             size_t comma = value.find(',', start);
             if (comma == std::string::npos)
                 comma = value.size();
-            if (Lower(Trim(value.substr(start, comma - start))) != "chunked")
+            if (HttpText::Lower(HttpText::Trim(value.substr(start, comma - start))) != "chunked")
                 return Refuse(CURLE_BAD_CONTENT_ENCODING, "Transfer-Encoding \"" + value + "\" was not asked for");
             start = comma + 1;
         }
@@ -586,8 +541,9 @@ bool Http::RefuseHeader(const std::string& name, const std::string& value)
         errno = 0;
         const unsigned long long length = std::strtoull(value.c_str(), nullptr, 10);
         if (length > m_limits.maxBodyBytes || errno == ERANGE)
-            return Refuse(CURLE_FILESIZE_EXCEEDED, "The answer announces " + value + " bytes, more than the limit of " +
-                                                       std::to_string(m_limits.maxBodyBytes));
+            return Refuse(CURLE_FILESIZE_EXCEEDED,
+                "The answer announces " + value + " bytes, more than the limit of " +
+                    std::to_string(m_limits.maxBodyBytes));
     }
     return true;
 }
@@ -634,8 +590,8 @@ bool Http::Drive(bool (Http::*done)() const, const wxString& label)
         if (m_deadlineMs > 0) {
             const long long left = m_deadlineMs - now;
             if (left <= 0) {
-                std::snprintf(m_curlError, sizeof(m_curlError), "The exchange took longer than %lld ms",
-                              m_limits.totalMs);
+                std::snprintf(
+                    m_curlError, sizeof(m_curlError), "The exchange took longer than %lld ms", m_limits.totalMs);
                 return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
             }
             waitMs = std::min(left, waitMs);
@@ -664,7 +620,7 @@ size_t Http::OnHeader(char* data, size_t size, size_t count, void* self)
         http->m_status = status;
         return length;
     }
-    if (Trim(line).empty()) {
+    if (HttpText::Trim(line).empty()) {
         // An interim 1xx answer is followed by the real one.
         if (http->m_status >= 200)
             http->m_headersDone = true;
@@ -673,8 +629,8 @@ size_t Http::OnHeader(char* data, size_t size, size_t count, void* self)
     const size_t colon = line.find(':');
     if (colon == std::string::npos)
         return length;
-    std::string name = Lower(Trim(line.substr(0, colon)));
-    std::string value = Trim(line.substr(colon + 1));
+    std::string name = HttpText::Lower(HttpText::Trim(line.substr(0, colon)));
+    std::string value = HttpText::Trim(line.substr(colon + 1));
     if (!http->RefuseHeader(name, value))
         return 0;
     http->m_responseHeaders.emplace_back(std::move(name), std::move(value));
@@ -687,8 +643,8 @@ size_t Http::OnWrite(char* data, size_t size, size_t count, void* self)
     const size_t length = size * count;
     const size_t limit = http->m_limits.maxBodyBytes;
     if (limit > 0 && length > limit - http->m_received) {
-        http->Refuse(CURLE_FILESIZE_EXCEEDED,
-                     "The answer is larger than the limit of " + std::to_string(limit) + " bytes");
+        http->Refuse(
+            CURLE_FILESIZE_EXCEEDED, "The answer is larger than the limit of " + std::to_string(limit) + " bytes");
         return 0;
     }
     http->m_received += length;
@@ -854,8 +810,8 @@ bool Http::SetOption(int handleKind, uint32_t value, unsigned option)
             return SetError(label, false, CURLE_BAD_FUNCTION_ARGUMENT);
         }
         if (!open[handleKind - HTTP_OPTION_OPEN]) {
-            ReportError(false, wxString::Format(wxS("GetOptionHandle(%s) - handle not open"),
-                                                names[handleKind - HTTP_OPTION_OPEN]));
+            ReportError(false,
+                wxString::Format(wxS("GetOptionHandle(%s) - handle not open"), names[handleKind - HTTP_OPTION_OPEN]));
             return SetError(label, false, CURLE_BAD_FUNCTION_ARGUMENT);
         }
     }
