@@ -27,15 +27,6 @@ const wxChar* const kEscapedCharacters = wxS("\"<>%\\^[]`+$,@:;/!#?=&|");
 // shorten it.
 const int kMaxPollMs = 1000;
 
-// Process-wide options, as the service pipeline sets them before each attempt.
-std::atomic<long long> g_sendTimeoutMs{30000};
-std::atomic<long long> g_receiveTimeoutMs{30000};
-std::atomic<long long> g_connectTimeoutMs{0};
-std::mutex g_filesLock;
-wxString g_caFile;
-wxString g_pingUrl;
-HttpLimits g_limits;
-
 long long NowMs()
 {
     using namespace std::chrono;
@@ -58,11 +49,6 @@ wxString SchemeAndHost(const wxString& url)
         start = 7;
     size_t slash = url.find(wxS('/'), start);
     return slash == wxString::npos ? url : url.substr(0, slash);
-}
-
-long long EffectiveTimeout(long long own, const std::atomic<long long>& global)
-{
-    return own >= 0 ? own : global.load();
 }
 
 }  // namespace
@@ -102,38 +88,32 @@ wxString Http::UrlEncode(const wxString& text)
 
 void Http::SetDefaultCaFile(const wxString& path)
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    g_caFile = path;
+    HttpSettings::SetDefaultCaFile(path);
 }
 
 wxString Http::GetDefaultCaFile()
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    return g_caFile;
+    return HttpSettings::GetDefaultCaFile();
 }
 
 void Http::SetPingUrl(const wxString& url)
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    g_pingUrl = url;
+    HttpSettings::SetPingUrl(url);
 }
 
 void Http::SetDefaultLimits(const HttpLimits& limits)
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    g_limits = limits;
+    HttpSettings::SetDefaultLimits(limits);
 }
 
 HttpLimits Http::GetDefaultLimits()
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    return g_limits;
+    return HttpSettings::GetDefaultLimits();
 }
 
 void Http::SetLimits(const HttpLimits& limits)
 {
-    m_limits = limits;
-    m_ownLimits = true;
+    m_settings.SetLimits(limits);
 }
 
 bool Http::IsLoopbackHost(std::string host)
@@ -185,9 +165,9 @@ bool Http::Connect(const wxString& url, bool ping)
     m_curlError[0] = '\0';
     m_refusal = CURLE_OK;
     m_refusalReason.clear();
-    if (!m_ownLimits)
-        m_limits = GetDefaultLimits();
-    m_deadlineMs = m_limits.totalMs > 0 ? NowMs() + m_limits.totalMs : 0;
+    m_settings.RefreshLimits();
+    const long long totalMs = m_settings.Limits().totalMs;
+    m_deadlineMs = totalMs > 0 ? NowMs() + totalMs : 0;
 
     if (!Curl().IsReady())
         return SetError(wxS("InternetAttemptConnect"), true, m_curl->GetFailure());
@@ -206,11 +186,7 @@ bool Http::Connect(const wxString& url, bool ping)
 
 bool Http::Ping()
 {
-    wxString target;
-    {
-        std::lock_guard<std::mutex> guard(g_filesLock);
-        target = g_pingUrl;
-    }
+    wxString target = HttpSettings::GetPingUrl();
     // The server this object talks to, which may be a configured or local
     // one rather than the default service.
     if (target.empty())
@@ -386,9 +362,10 @@ bool Http::PrepareTransfer(const std::string& url, bool post)
     // meant for a local service, login hash included, in the clear.
     if (LoopbackHost::MatchesUrl(*m_curl, url))
         set(m_curl->easy_setopt(h, CURLOPT_PROXY, ""));
-    if (m_limits.lowSpeedBytes > 0 && m_limits.lowSpeedSeconds > 0) {
-        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes));
-        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds));
+    const HttpLimits& limits = m_settings.Limits();
+    if (limits.lowSpeedBytes > 0 && limits.lowSpeedSeconds > 0) {
+        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes));
+        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds));
     }
     set(m_curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
     set(m_curl->easy_setopt(h, CURLOPT_ERRORBUFFER, m_curlError));
@@ -399,10 +376,10 @@ bool Http::PrepareTransfer(const std::string& url, bool post)
     set(m_curl->easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     set(m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     set(m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    const wxString caFile = m_caFile.empty() ? GetDefaultCaFile() : m_caFile;
+    const wxString caFile = m_settings.CaFile();
     if (!caFile.empty())
         set(m_curl->easy_setopt(h, CURLOPT_CAINFO, ToUtf8(caFile).c_str()));
-    const long long connectMs = EffectiveTimeout(m_connectTimeoutMs, g_connectTimeoutMs);
+    const long long connectMs = m_settings.ConnectTimeoutMs();
     if (connectMs > 0)
         set(m_curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(std::min<long long>(connectMs, LONG_MAX))));
     if (m_headerList)
@@ -537,13 +514,13 @@ bool Http::RefuseHeader(const std::string& name, const std::string& value)
             start = comma + 1;
         }
     }
-    if (name == "content-length" && m_limits.maxBodyBytes > 0) {
+    const size_t limit = m_settings.Limits().maxBodyBytes;
+    if (name == "content-length" && limit > 0) {
         errno = 0;
         const unsigned long long length = std::strtoull(value.c_str(), nullptr, 10);
-        if (length > m_limits.maxBodyBytes || errno == ERANGE)
+        if (length > limit || errno == ERANGE)
             return Refuse(CURLE_FILESIZE_EXCEEDED,
-                "The answer announces " + value + " bytes, more than the limit of " +
-                    std::to_string(m_limits.maxBodyBytes));
+                "The answer announces " + value + " bytes, more than the limit of " + std::to_string(limit));
     }
     return true;
 }
@@ -551,8 +528,8 @@ bool Http::RefuseHeader(const std::string& name, const std::string& value)
 long long Http::TimeoutForPhase() const
 {
     if (!m_requestSent && !m_headersDone)
-        return EffectiveTimeout(m_sendTimeoutMs, g_sendTimeoutMs);
-    return EffectiveTimeout(m_receiveTimeoutMs, g_receiveTimeoutMs);
+        return m_settings.SendTimeoutMs();
+    return m_settings.ReceiveTimeoutMs();
 }
 
 // Runs the transfer on this thread until done() holds, the transfer ends,
@@ -590,8 +567,8 @@ bool Http::Drive(bool (Http::*done)() const, const wxString& label)
         if (m_deadlineMs > 0) {
             const long long left = m_deadlineMs - now;
             if (left <= 0) {
-                std::snprintf(
-                    m_curlError, sizeof(m_curlError), "The exchange took longer than %lld ms", m_limits.totalMs);
+                std::snprintf(m_curlError, sizeof(m_curlError), "The exchange took longer than %lld ms",
+                    m_settings.Limits().totalMs);
                 return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
             }
             waitMs = std::min(left, waitMs);
@@ -641,7 +618,7 @@ size_t Http::OnWrite(char* data, size_t size, size_t count, void* self)
 {
     Http* http = static_cast<Http*>(self);
     const size_t length = size * count;
-    const size_t limit = http->m_limits.maxBodyBytes;
+    const size_t limit = http->m_settings.Limits().maxBodyBytes;
     if (limit > 0 && length > limit - http->m_received) {
         http->Refuse(
             CURLE_FILESIZE_EXCEEDED, "The answer is larger than the limit of " + std::to_string(limit) + " bytes");
@@ -816,22 +793,9 @@ bool Http::SetOption(int handleKind, uint32_t value, unsigned option)
         }
     }
 
-    const long long ms = value;
-    switch (option) {
-    case HTTP_OPTION_CONNECT_TIMEOUT:
-        (global ? g_connectTimeoutMs.store(ms) : void(m_connectTimeoutMs = ms));
-        return true;
-    case HTTP_OPTION_SEND_TIMEOUT:
-        (global ? g_sendTimeoutMs.store(ms) : void(m_sendTimeoutMs = ms));
-        return true;
-    case HTTP_OPTION_RECEIVE_TIMEOUT:
-        (global ? g_receiveTimeoutMs.store(ms) : void(m_receiveTimeoutMs = ms));
-        return true;
-    case HTTP_OPTION_CONNECTED_STATE:
-        return true;
-    default:
+    if (!m_settings.SetOption(global, option, value))
         return SetError(label, false, CURLE_UNKNOWN_OPTION);
-    }
+    return true;
 }
 
 void Http::ReleaseRequest()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/HttpSettings.h"
+
 #include <wx/string.h>
 
 #include <curl/curl.h>
@@ -16,32 +18,10 @@ class CurlLibrary;
 
 // Handle kinds for SetOption.
 enum HttpOptionHandle {
-    HTTP_OPTION_GLOBAL = 1,   // process-wide
-    HTTP_OPTION_OPEN = 2,     // m_open
+    HTTP_OPTION_GLOBAL = 1,  // process-wide
+    HTTP_OPTION_OPEN = 2,  // m_open
     HTTP_OPTION_CONNECT = 3,  // m_connect
     HTTP_OPTION_REQUEST = 4,  // m_request
-};
-
-// Option numbers understood by SetOption (values in milliseconds for the
-// time-outs). A time-out is the longest wait without any progress.
-enum HttpOptionNumber {
-    HTTP_OPTION_CONNECT_TIMEOUT = 2,
-    HTTP_OPTION_SEND_TIMEOUT = 5,     // connecting and sending the request
-    HTTP_OPTION_RECEIVE_TIMEOUT = 6,  // waiting for the answer and its body
-    HTTP_OPTION_CONNECTED_STATE = 50, // accepted for compatibility; no effect
-};
-
-// Bounds on one exchange, against a service that stalls, trickles or sends
-// without end. Zero switches a bound off.
-struct HttpLimits {
-    // The whole exchange, from Connect to the end of the body.
-    long long totalMs = 90000;
-    // A transfer slower than lowSpeedBytes a second for lowSpeedSeconds ends.
-    long lowSpeedBytes = 1024;
-    long lowSpeedSeconds = 30;
-    // The most body bytes accepted, counted after any decoding; about five
-    // times the answer for a vault of 50,000 sites.
-    size_t maxBodyBytes = size_t(256) << 20;
 };
 
 // Info levels for QueryResultLong / QueryResultString.
@@ -144,7 +124,7 @@ public:
     // own.
     static void SetDefaultCaFile(const wxString& path);
     static wxString GetDefaultCaFile();
-    void SetCaFile(const wxString& path) { m_caFile = path; }
+    void SetCaFile(const wxString& path) { m_settings.SetCaFile(path); }
 
     // URL whose server Connect's ping checks instead of the URL's own
     // (empty: the URL's own).
@@ -214,12 +194,7 @@ private:
     std::mutex m_openLock;
     std::atomic<bool> m_aborted{false};
 
-    wxString m_caFile;
-    long long m_sendTimeoutMs = -1;  // -1: use the process-wide value
-    long long m_receiveTimeoutMs = -1;
-    long long m_connectTimeoutMs = -1;
-    HttpLimits m_limits;
-    bool m_ownLimits = false;
+    HttpSettings m_settings;
     long long m_deadlineMs = 0;  // end of the exchange; 0: none
 
     // State of the transfer in progress.
@@ -231,12 +206,12 @@ private:
     bool m_headersDone = false;
     bool m_transferDone = false;
     CURLcode m_result = CURLE_OK;
-    bool m_added = false;      // m_request is on m_open
+    bool m_added = false;  // m_request is on m_open
     bool m_requestSent = false;
-    std::string m_pending;     // body bytes received; those before m_pendingPos are handed out
+    std::string m_pending;  // body bytes received; those before m_pendingPos are handed out
     size_t m_pendingPos = 0;
-    size_t m_wanted = 0;       // bytes the current ReadResponse waits for
-    size_t m_received = 0;     // body bytes of this transfer so far
+    size_t m_wanted = 0;  // bytes the current ReadResponse waits for
+    size_t m_received = 0;  // body bytes of this transfer so far
     CURLcode m_refusal = CURLE_OK;  // why the answer was refused
     std::string m_refusalReason;
     curl_off_t m_lastUp = 0;
