@@ -21,8 +21,6 @@ const char* const Http::USER_AGENT = "Mozilla/4.0 (compatible; MSIE 7.0; Win32; 
 
 namespace {
 
-const wxChar* const kEscapedCharacters = wxS("\"<>%\\^[]`+$,@:;/!#?=&|");
-
 // Longest single wait in the transfer loop; curl's own timers and Abort()
 // shorten it.
 const int kMaxPollMs = 1000;
@@ -66,24 +64,7 @@ Http::~Http()
 
 wxString Http::UrlEncode(const wxString& text)
 {
-    try {
-        wxString out;
-        out.reserve(text.length() + text.length() / 4);
-        const wxString escaped(kEscapedCharacters);
-        for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-            const wxUniChar c = *it;
-            if (c == wxUniChar(' '))
-                out += wxS('+');
-            else if (escaped.Find(c) != wxNOT_FOUND)
-                out += wxString::Format(wxS("%%%02X"), unsigned(c.GetValue()));
-            else
-                out += c;
-        }
-        return out;
-    } catch (...) {
-        ReportError(false, wxS("Http::UrlEncode crash caught, returning blank."));
-        return wxString();
-    }
+    return HttpForm::UrlEncode(text);
 }
 
 void Http::SetDefaultCaFile(const wxString& path)
@@ -233,58 +214,17 @@ bool Http::CrackUrl(const wxString& url)
 
 void Http::AddPostField(const wxString& name, const wxString& value)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_post[name] = value;
+    m_form.AddPostField(name, value);
 }
 
 void Http::AddQueryField(const wxString& name, const wxString& value)
 {
-    m_query[name] = value;
+    m_form.AddQueryField(name, value);
 }
 
 void Http::AddHeader(const wxString& name, const wxString& value)
 {
-    m_headers[name] = value;
-}
-
-wxString Http::BuildObjectName()
-{
-    wxString name = m_path;
-    if (!m_query.empty()) {
-        name += name.Find(wxS('?')) == wxNOT_FOUND ? wxS("?") : wxS("&");
-        bool first = true;
-        for (const auto& field : m_query) {
-            if (!first)
-                name += wxS("&");
-            first = false;
-            name += UrlEncode(field.first) + wxS("=") + UrlEncode(field.second);
-        }
-    }
-    m_query.clear();
-    return name;
-}
-
-std::string Http::BuildBody()
-{
-    wxString body;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const auto& field : m_post) {
-            const wxString name = UrlEncode(field.first);
-            const wxString value = UrlEncode(field.second);
-            if (name.empty() && !field.first.empty())
-                continue;
-            if (value.empty() && !field.second.empty())
-                continue;
-            if (!body.empty())
-                body += wxS("&");
-            body += name + wxS("=") + value;
-        }
-        m_post.clear();
-    }
-    std::string bytes = ToUtf8(body);
-    body.assign(body.length(), wxS(' '));
-    return bytes;
+    m_form.AddHeader(name, value);
 }
 
 bool Http::Request(const wxString& method, const wxString& path)
@@ -301,7 +241,7 @@ bool Http::Request(const wxString& method, const wxString& path)
         m_path = path;
         m_url = SchemeAndHost(m_url) + path;
     }
-    const wxString objectName = BuildObjectName();
+    const wxString objectName = m_form.TakeObjectName(m_path);
 
     if (m_request)
         ReleaseRequest();
@@ -327,25 +267,14 @@ bool Http::Request(const wxString& method, const wxString& path)
     if (!m_request)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
 
-    if (post)
-        m_headers[wxS("Content-Type")] = wxS("application/x-www-form-urlencoded");
-    // No "Expect: 100-continue" round trip; the service answers in one go.
-    m_headers[wxS("Expect")] = wxString();
-    m_headers[wxS("Accept")] = wxS("*/*");
-    m_headers[wxS("Pragma")] = wxS("no-cache");
-    m_headers[wxS("Cache-Control")] = wxS("no-cache");
-    for (const auto& header : m_headers) {
-        const std::string line =
-            ToUtf8(header.first + wxS(":") + (header.second.empty() ? wxS("") : wxS(" ") + header.second));
+    for (const std::string& line : m_form.TakeHeaderLines(post)) {
         struct curl_slist* extended = m_curl->slist_append(m_headerList, line.c_str());
         if (!extended)
             return SetError(wxS("HttpAddRequestHeaders"), true, CURLE_OUT_OF_MEMORY);
         m_headerList = extended;
     }
-    m_headers.clear();
-
     if (post)
-        m_body = BuildBody();
+        m_body = m_form.TakeBody();
     if (!PrepareTransfer(requestUrl, post))
         return SetError(wxS("HttpOpenRequest"), true, CURLE_FAILED_INIT);
     return SendLoop();
@@ -838,12 +767,7 @@ bool Http::Close(bool force)
     m_errordesc.clear();
     m_url.clear();
     m_path.clear();
-    m_headers.clear();
-    m_query.clear();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_post.clear();
-    }
+    m_form.Clear();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/HttpForm.h"
 #include "net/HttpSettings.h"
 
 #include <wx/string.h>
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -148,8 +148,6 @@ private:
     bool SetError(const wxString& label, bool close = false, uint32_t code = 0);
     bool Ping();
     bool CrackUrl(const wxString& url);
-    wxString BuildObjectName();
-    std::string BuildBody();
     bool PrepareTransfer(const std::string& url, bool post);
     bool SendLoop();
     bool HandleRedirect(long status);
@@ -185,15 +183,12 @@ private:
 
     uint32_t m_errorcode = 0;
     wxString m_errordesc;
-    std::map<wxString, wxString> m_headers;
-    std::map<wxString, wxString> m_query;
-    std::map<wxString, wxString> m_post;
-    std::mutex m_lock;  // guards m_post
 
     // Guards m_open against Abort racing with Close.
     std::mutex m_openLock;
     std::atomic<bool> m_aborted{false};
 
+    HttpForm m_form;
     HttpSettings m_settings;
     long long m_deadlineMs = 0;  // end of the exchange; 0: none
 
