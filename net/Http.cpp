@@ -124,14 +124,7 @@ bool Http::SetError(const wxString& label, bool close, uint32_t code)
     const std::string detail = m_refusal != CURLE_OK ? m_refusalReason : std::string(m_curlError);
     if (close)
         Close(true);
-    m_errorcode = code;
-    m_errordesc = label;
-    if (code != 0) {
-        const std::string text = CodeText(code);
-        m_errordesc += wxS("\n") + FromUtf8(text.c_str());
-        if (!detail.empty() && detail != text)
-            m_errordesc += wxS("\n") + FromUtf8(detail.c_str());
-    }
+    m_error.Set(label, code, code != 0 ? CodeText(code) : std::string(), detail);
     return false;
 }
 
@@ -356,7 +349,7 @@ bool Http::SendLoop()
         long proxyStatus = 0;
         m_curl->easy_getinfo(m_request, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
         if (proxyStatus == 407)
-            return SetError(wxS("Proxy Authentication Failed"), true);
+            return SetError(HttpError::StatusLabel(proxyStatus), true);
         if (TransferResult() != CURLE_OK)
             return SetError(wxS("HttpSendRequest"), true, TransferResult());
         m_curl->easy_getinfo(m_request, CURLINFO_RESPONSE_CODE, &m_status);
@@ -370,11 +363,7 @@ bool Http::SendLoop()
         return false;
     if (status == 200)
         return true;
-    if (status == 401)
-        return SetError(wxS("Server Authentication Failed"), true);
-    if (status == 407)
-        return SetError(wxS("Proxy Authentication Failed"), true);
-    return SetError(wxString::Format(wxS("Received statuscode=%ld"), status), true);
+    return SetError(HttpError::StatusLabel(status), true);
 }
 
 // A relative Location keeps scheme and host, so it can never lead from
@@ -384,8 +373,7 @@ bool Http::HandleRedirect(long)
     wxString location;
     if (!QueryResultString(-1, location) || location.StartsWith(wxS("http"))) {
         ReportError(false, wxS("Error Handling ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION"));
-        m_errorcode = 0;
-        m_errordesc.clear();
+        m_error.Clear();
         return false;
     }
     wxString redirect = SchemeAndHost(m_url);
@@ -763,8 +751,7 @@ bool Http::Close(bool force)
             m_curl->multi_cleanup(m_open);
         m_open = nullptr;
     }
-    m_errorcode = 0;
-    m_errordesc.clear();
+    m_error.Clear();
     m_url.clear();
     m_path.clear();
     m_form.Clear();

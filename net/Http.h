@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/HttpError.h"
 #include "net/HttpForm.h"
 #include "net/HttpSettings.h"
 
@@ -116,8 +117,8 @@ public:
     bool IsAnswerRefused() const { return m_refusal != CURLE_OK; }
 
     wxString GetRedirectUrl() const { return m_redirect; }
-    uint32_t GetErrorCode() const { return m_errorcode; }
-    wxString GetErrorDesc() const { return m_errordesc; }
+    uint32_t GetErrorCode() const { return m_error.Code(); }
+    wxString GetErrorDesc() const { return m_error.Description(); }
 
     // PEM file of roots trusted besides the system store, for private CAs
     // and tests. The process-wide file applies to every object without its
@@ -181,13 +182,11 @@ private:
     CURLU* m_connect = nullptr;
     CURL* m_request = nullptr;
 
-    uint32_t m_errorcode = 0;
-    wxString m_errordesc;
-
     // Guards m_open against Abort racing with Close.
     std::mutex m_openLock;
     std::atomic<bool> m_aborted{false};
 
+    HttpError m_error;
     HttpForm m_form;
     HttpSettings m_settings;
     long long m_deadlineMs = 0;  // end of the exchange; 0: none
