@@ -2,34 +2,18 @@
 
 #include "app/Diagnostics.h"
 #include "crypto/Codecs.h"
-#include "crypto/SecureWipe.h"
 #include "net/CurlLibrary.h"
 #include "net/HttpText.h"
 #include "net/LoopbackHost.h"
-#include "platform/LargePages.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 const char* const Http::USER_AGENT = "Mozilla/4.0 (compatible; MSIE 7.0; Win32; Tessarin)";
 
 namespace {
-
-// Longest single wait in the transfer loop; curl's own timers and Abort()
-// shorten it.
-const int kMaxPollMs = 1000;
-
-long long NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool IsRedirectStatus(long status)
 {
@@ -47,6 +31,20 @@ wxString SchemeAndHost(const wxString& url)
         start = 7;
     size_t slash = url.find(wxS('/'), start);
     return slash == wxString::npos ? url : url.substr(0, slash);
+}
+
+const char* HeaderForLevel(unsigned level)
+{
+    switch (level) {
+    case HTTP_QUERY_CONTENT_TYPE:
+        return "content-type";
+    case HTTP_QUERY_CONTENT_LENGTH:
+        return "content-length";
+    case HTTP_QUERY_LOCATION:
+        return "location";
+    default:
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -121,27 +119,29 @@ std::string Http::CodeText(uint32_t code)
 bool Http::SetError(const wxString& label, bool close, uint32_t code)
 {
     // Close first: it clears the error, and the caller needs this one.
-    const std::string detail = m_refusal != CURLE_OK ? m_refusalReason : std::string(m_curlError);
+    const std::string detail = m_transfer.FailureDetail();
     if (close)
         Close(true);
     m_error.Set(label, code, code != 0 ? CodeText(code) : std::string(), detail);
     return false;
 }
 
+// A wait that stopped early fails the step named label.
+bool Http::Check(CURLcode outcome, const wxString& label)
+{
+    return outcome == CURLE_OK || SetError(label, true, outcome);
+}
+
 bool Http::Connect(const wxString& url, bool ping)
 {
     if (url.empty())
         ReportError(false, wxS("Connect() : invalid url="));
-    const bool used = !m_url.empty() || m_open || m_connect || m_request;
+    const bool used = !m_url.empty() || m_open || m_connect || m_transfer.IsOpen();
     if (used && !Close(false))
         return false;
     m_url = url;
-    m_curlError[0] = '\0';
-    m_refusal = CURLE_OK;
-    m_refusalReason.clear();
     m_settings.RefreshLimits();
-    const long long totalMs = m_settings.Limits().totalMs;
-    m_deadlineMs = totalMs > 0 ? NowMs() + totalMs : 0;
+    m_transfer.BeginExchange();
 
     if (!Curl().IsReady())
         return SetError(wxS("InternetAttemptConnect"), true, m_curl->GetFailure());
@@ -166,17 +166,17 @@ bool Http::Ping()
     if (target.empty())
         target = SchemeAndHost(m_url) + wxS("/");
 
-    m_request = m_curl->easy_init();
-    if (!m_request)
-        return SetError(wxS("InternetCheckConnection"), true, CURLE_OUT_OF_MEMORY);
-    m_curl->easy_setopt(m_request, CURLOPT_CONNECT_ONLY, 1L);
-    if (!PrepareTransfer(ToUtf8(target), false))
-        return SetError(wxS("InternetCheckConnection"), true, CURLE_FAILED_INIT);
-    if (!Drive(&Http::TransferDone, wxS("InternetCheckConnection")))
+    const wxString label = wxS("InternetCheckConnection");
+    if (!m_transfer.Open(*m_curl))
+        return SetError(label, true, CURLE_OUT_OF_MEMORY);
+    m_transfer.ConnectOnly();
+    if (!m_transfer.Start(m_open, ToUtf8(target), false))
+        return SetError(label, true, CURLE_FAILED_INIT);
+    if (!Check(m_transfer.WaitForEnd(), label))
         return false;
-    if (TransferResult() != CURLE_OK)
-        return SetError(wxS("InternetCheckConnection"), true, TransferResult());
-    ReleaseRequest();
+    if (m_transfer.Result() != CURLE_OK)
+        return SetError(label, true, m_transfer.Result());
+    m_transfer.Release();
     return true;
 }
 
@@ -236,9 +236,29 @@ bool Http::Request(const wxString& method, const wxString& path)
     }
     const wxString objectName = m_form.TakeObjectName(m_path);
 
-    if (m_request)
-        ReleaseRequest();
+    if (m_transfer.IsOpen())
+        m_transfer.Release();
 
+    std::string requestUrl;
+    if (!BuildRequestUrl(objectName, requestUrl))
+        return false;
+
+    if (!m_transfer.Open(*m_curl))
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
+    for (const std::string& line : m_form.TakeHeaderLines(post)) {
+        if (!m_transfer.AddHeaderLine(line))
+            return SetError(wxS("HttpAddRequestHeaders"), true, CURLE_OUT_OF_MEMORY);
+    }
+    if (post)
+        m_transfer.SetBody(m_form.TakeBody());
+    if (!m_transfer.Start(m_open, requestUrl, post))
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_FAILED_INIT);
+    return SendLoop();
+}
+
+// The parsed URL with objectName (path and query) in place of its own.
+bool Http::BuildRequestUrl(const wxString& objectName, std::string& requestUrl)
+{
     CURLU* target = m_curl->url_dup(m_connect);
     if (!target)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
@@ -251,109 +271,25 @@ bool Http::Request(const wxString& method, const wxString& path)
     if (uc == CURLUE_OK)
         uc = m_curl->url_get(target, CURLUPART_URL, &full, 0);
     m_curl->url_cleanup(target);
-    const std::string requestUrl = full ? full : "";
+    requestUrl = full ? full : "";
     m_curl->free(full);
     if (uc != CURLUE_OK)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_URL_MALFORMAT);
-
-    m_request = m_curl->easy_init();
-    if (!m_request)
-        return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
-
-    for (const std::string& line : m_form.TakeHeaderLines(post)) {
-        struct curl_slist* extended = m_curl->slist_append(m_headerList, line.c_str());
-        if (!extended)
-            return SetError(wxS("HttpAddRequestHeaders"), true, CURLE_OUT_OF_MEMORY);
-        m_headerList = extended;
-    }
-    if (post)
-        m_body = m_form.TakeBody();
-    if (!PrepareTransfer(requestUrl, post))
-        return SetError(wxS("HttpOpenRequest"), true, CURLE_FAILED_INIT);
-    return SendLoop();
-}
-
-bool Http::PrepareTransfer(const std::string& url, bool post)
-{
-    CURL* h = m_request;
-    bool ok = true;
-    auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-
-    set(m_curl->easy_setopt(h, CURLOPT_URL, url.c_str()));
-    // A proxy named in the environment would otherwise receive what is
-    // meant for a local service, login hash included, in the clear.
-    if (LoopbackHost::MatchesUrl(*m_curl, url))
-        set(m_curl->easy_setopt(h, CURLOPT_PROXY, ""));
-    const HttpLimits& limits = m_settings.Limits();
-    if (limits.lowSpeedBytes > 0 && limits.lowSpeedSeconds > 0) {
-        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes));
-        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds));
-    }
-    set(m_curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(m_curl->easy_setopt(h, CURLOPT_ERRORBUFFER, m_curlError));
-    set(m_curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(m_curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
-    set(m_curl->easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT));
-    set(m_curl->easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)));
-    set(m_curl->easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
-    set(m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
-    set(m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    const wxString caFile = m_settings.CaFile();
-    if (!caFile.empty())
-        set(m_curl->easy_setopt(h, CURLOPT_CAINFO, ToUtf8(caFile).c_str()));
-    const long long connectMs = m_settings.ConnectTimeoutMs();
-    if (connectMs > 0)
-        set(m_curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(std::min<long long>(connectMs, LONG_MAX))));
-    if (m_headerList)
-        set(m_curl->easy_setopt(h, CURLOPT_HTTPHEADER, m_headerList));
-    if (post) {
-        set(m_curl->easy_setopt(h, CURLOPT_POST, 1L));
-        set(m_curl->easy_setopt(h, CURLOPT_POSTFIELDS, m_body.data()));
-        set(m_curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size())));
-    }
-    set(m_curl->easy_setopt(h, CURLOPT_HEADERFUNCTION, &Http::OnHeader));
-    set(m_curl->easy_setopt(h, CURLOPT_HEADERDATA, this));
-    set(m_curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, &Http::OnWrite));
-    set(m_curl->easy_setopt(h, CURLOPT_WRITEDATA, this));
-    set(m_curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Http::OnProgress));
-    set(m_curl->easy_setopt(h, CURLOPT_XFERINFODATA, this));
-    set(m_curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
-    if (!ok)
-        return false;
-
-    m_responseHeaders.clear();
-    m_status = 0;
-    m_headersDone = false;
-    m_transferDone = false;
-    m_result = CURLE_OK;
-    m_pending.clear();
-    m_pendingPos = 0;
-    m_received = 0;
-    m_lastUp = 0;
-    m_lastDown = 0;
-    m_requestSent = false;
-    m_lastActivityMs = NowMs();
-    m_curlError[0] = '\0';
-    if (m_curl->multi_add_handle(m_open, h) != CURLM_OK)
-        return false;
-    m_added = true;
     return true;
 }
 
 bool Http::SendLoop()
 {
     m_redirect = wxString();
-    if (!Drive(&Http::HeadersDone, wxS("HttpSendRequest")))
+    if (!Check(m_transfer.WaitForHeaders(), wxS("HttpSendRequest")))
         return false;
-    if (!m_headersDone) {
-        long proxyStatus = 0;
-        m_curl->easy_getinfo(m_request, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    if (!m_transfer.HasHeaders()) {
+        const long proxyStatus = m_transfer.ProxyStatus();
         if (proxyStatus == 407)
             return SetError(HttpError::StatusLabel(proxyStatus), true);
-        if (TransferResult() != CURLE_OK)
-            return SetError(wxS("HttpSendRequest"), true, TransferResult());
-        m_curl->easy_getinfo(m_request, CURLINFO_RESPONSE_CODE, &m_status);
-        m_headersDone = true;
+        if (m_transfer.Result() != CURLE_OK)
+            return SetError(wxS("HttpSendRequest"), true, m_transfer.Result());
+        m_transfer.TakeLibraryStatus();
     }
 
     long status = 0;
@@ -385,289 +321,46 @@ bool Http::HandleRedirect(long)
     return true;
 }
 
-bool Http::HeadersDone() const
-{
-    return m_headersDone || m_transferDone;
-}
-
-bool Http::BufferReady() const
-{
-    return m_pending.size() - m_pendingPos >= m_wanted || m_transferDone;
-}
-
-bool Http::TransferDone() const
-{
-    return m_transferDone;
-}
-
-// A refusal makes libcurl end the transfer with a write error; the refusal
-// is the reason worth reporting.
-CURLcode Http::TransferResult() const
-{
-    return m_refusal != CURLE_OK ? m_refusal : m_result;
-}
-
-bool Http::Refuse(CURLcode code, const std::string& reason)
-{
-    if (m_refusal == CURLE_OK) {
-        m_refusal = code;
-        m_refusalReason = reason;
-    }
-    return false;
-}
-
-// Only chunked framing is taken: other codings (gzip...) were never asked
-// for, and a small answer could decode to gigabytes.
-bool Http::RefuseHeader(const std::string& name, const std::string& value)
-{
-    if (name == "transfer-encoding") {
-        size_t start = 0;
-        while (start <= value.size()) {
-            size_t comma = value.find(',', start);
-            if (comma == std::string::npos)
-                comma = value.size();
-            if (HttpText::Lower(HttpText::Trim(value.substr(start, comma - start))) != "chunked")
-                return Refuse(CURLE_BAD_CONTENT_ENCODING, "Transfer-Encoding \"" + value + "\" was not asked for");
-            start = comma + 1;
-        }
-    }
-    const size_t limit = m_settings.Limits().maxBodyBytes;
-    if (name == "content-length" && limit > 0) {
-        errno = 0;
-        const unsigned long long length = std::strtoull(value.c_str(), nullptr, 10);
-        if (length > limit || errno == ERANGE)
-            return Refuse(CURLE_FILESIZE_EXCEEDED,
-                "The answer announces " + value + " bytes, more than the limit of " + std::to_string(limit));
-    }
-    return true;
-}
-
-long long Http::TimeoutForPhase() const
-{
-    if (!m_requestSent && !m_headersDone)
-        return m_settings.SendTimeoutMs();
-    return m_settings.ReceiveTimeoutMs();
-}
-
-// Runs the transfer on this thread until done() holds, the transfer ends,
-// the phase's time-out passes without progress, or Abort() is called.
-bool Http::Drive(bool (Http::*done)() const, const wxString& label)
-{
-    while (!(this->*done)()) {
-        if (m_aborted.load())
-            return SetError(label, true, CURLE_ABORTED_BY_CALLBACK);
-
-        int running = 0;
-        CURLMcode mc = m_curl->multi_perform(m_open, &running);
-        if (mc != CURLM_OK)
-            return SetError(label, true, CURLE_FAILED_INIT);
-        int queued = 0;
-        while (CURLMsg* msg = m_curl->multi_info_read(m_open, &queued)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_request) {
-                m_transferDone = true;
-                m_result = msg->data.result;
-            }
-        }
-        if ((this->*done)())
-            break;
-
-        const long long now = NowMs();
-        const long long limit = TimeoutForPhase();
-        long long waitMs = kMaxPollMs;
-        if (limit > 0) {
-            const long long left = m_lastActivityMs + limit - now;
-            if (left <= 0)
-                return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
-            waitMs = std::min(left, waitMs);
-        }
-        // Progress, however slow, does not put off the end of the exchange.
-        if (m_deadlineMs > 0) {
-            const long long left = m_deadlineMs - now;
-            if (left <= 0) {
-                std::snprintf(m_curlError, sizeof(m_curlError), "The exchange took longer than %lld ms",
-                    m_settings.Limits().totalMs);
-                return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
-            }
-            waitMs = std::min(left, waitMs);
-        }
-        mc = m_curl->multi_poll(m_open, nullptr, 0, int(waitMs), nullptr);
-        if (mc != CURLM_OK)
-            return SetError(label, true, CURLE_FAILED_INIT);
-    }
-    return true;
-}
-
-size_t Http::OnHeader(char* data, size_t size, size_t count, void* self)
-{
-    Http* http = static_cast<Http*>(self);
-    const size_t length = size * count;
-    const std::string line(data, length);
-    http->m_lastActivityMs = NowMs();
-    http->m_requestSent = true;
-
-    if (line.compare(0, 5, "HTTP/") == 0) {
-        http->m_responseHeaders.clear();
-        long status = 0;
-        const size_t blank = line.find(' ');
-        if (blank != std::string::npos)
-            status = std::strtol(line.c_str() + blank + 1, nullptr, 10);
-        http->m_status = status;
-        return length;
-    }
-    if (HttpText::Trim(line).empty()) {
-        // An interim 1xx answer is followed by the real one.
-        if (http->m_status >= 200)
-            http->m_headersDone = true;
-        return length;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return length;
-    std::string name = HttpText::Lower(HttpText::Trim(line.substr(0, colon)));
-    std::string value = HttpText::Trim(line.substr(colon + 1));
-    if (!http->RefuseHeader(name, value))
-        return 0;
-    http->m_responseHeaders.emplace_back(std::move(name), std::move(value));
-    return length;
-}
-
-size_t Http::OnWrite(char* data, size_t size, size_t count, void* self)
-{
-    Http* http = static_cast<Http*>(self);
-    const size_t length = size * count;
-    const size_t limit = http->m_settings.Limits().maxBodyBytes;
-    if (limit > 0 && length > limit - http->m_received) {
-        http->Refuse(
-            CURLE_FILESIZE_EXCEEDED, "The answer is larger than the limit of " + std::to_string(limit) + " bytes");
-        return 0;
-    }
-    http->m_received += length;
-    std::string& pending = http->m_pending;
-    if (http->m_pendingPos > 0 && http->m_pendingPos * 2 >= pending.size()) {
-        pending.erase(0, http->m_pendingPos);
-        http->m_pendingPos = 0;
-    }
-    // Grown by doubling as usual, but never beyond the limit, which the
-    // whole body may reach. A large body grows in large pages.
-    if (pending.size() + length > pending.capacity()) {
-        size_t wanted = std::max(pending.size() + length, pending.capacity() * 2);
-        // The announced length, when there is one, is room for the whole
-        // body at once (within the limit); untouched room costs no memory.
-        curl_off_t announced = -1;
-        if (limit > 0 && pending.empty() &&
-            http->m_curl->easy_getinfo(http->m_request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-            announced > 0)
-            wanted = std::max(wanted, static_cast<size_t>(announced));
-        if (limit > 0)
-            wanted = std::min(wanted, limit);
-        ReserveLarge(pending, wanted);
-    }
-    pending.append(data, length);
-    http->m_lastActivityMs = NowMs();
-    return length;
-}
-
-int Http::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
-{
-    Http* http = static_cast<Http*>(self);
-    if (dlnow != http->m_lastDown || ulnow != http->m_lastUp) {
-        http->m_lastDown = dlnow;
-        http->m_lastUp = ulnow;
-        http->m_lastActivityMs = NowMs();
-    }
-    if (!http->m_requestSent) {
-        curl_off_t pretransfer = 0;
-        http->m_curl->easy_getinfo(http->m_request, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-        if (pretransfer > 0 && size_t(ulnow) >= http->m_body.size()) {
-            http->m_requestSent = true;
-            http->m_lastActivityMs = NowMs();
-        }
-    }
-    return http->m_aborted.load() ? 1 : 0;
-}
-
 bool Http::ReadResponse(std::string& buffer, size_t count, size_t& read)
 {
     read = 0;
-    if (!m_open || !m_connect || !m_request) {
+    const wxString label = wxS("InternetReadFile");
+    if (!m_open || !m_connect || !m_transfer.IsOpen()) {
         ReportError(false, wxS("Request() - invalid usage"));
-        return SetError(wxS("InternetReadFile"), true, CURLE_FAILED_INIT);
+        return SetError(label, true, CURLE_FAILED_INIT);
     }
     if (count == 0) {
-        if (!Drive(&Http::TransferDone, wxS("InternetReadFile")))
+        if (!Check(m_transfer.WaitForEnd(), label))
             return false;
-        if (TransferResult() != CURLE_OK)
-            return SetError(wxS("InternetReadFile"), true, TransferResult());
-        read = m_pending.size() - m_pendingPos;
-        if (buffer.empty() && m_pendingPos == 0)
-            buffer.swap(m_pending);
-        else
-            buffer.append(m_pending, m_pendingPos, read);
-        m_pending.clear();
-        m_pendingPos = 0;
+        if (m_transfer.Result() != CURLE_OK)
+            return SetError(label, true, m_transfer.Result());
+        read = m_transfer.TakeAll(buffer);
         return true;
     }
 
-    m_wanted = count;
-    if (!Drive(&Http::BufferReady, wxS("InternetReadFile")))
+    if (!Check(m_transfer.WaitForBody(count), label))
         return false;
-    const size_t available = m_pending.size() - m_pendingPos;
-    if (available == 0 && TransferResult() != CURLE_OK)
-        return SetError(wxS("InternetReadFile"), true, TransferResult());
-    read = std::min(available, count);
-    buffer.append(m_pending, m_pendingPos, read);
-    m_pendingPos += read;
+    if (m_transfer.Available() == 0 && m_transfer.Result() != CURLE_OK)
+        return SetError(label, true, m_transfer.Result());
+    read = m_transfer.TakeSome(buffer, count);
     return true;
 }
-
-bool Http::FindHeader(const std::string& lowerName, long index, std::string& value) const
-{
-    long seen = 0;
-    const long wanted = index < 0 ? 0 : index;
-    for (const auto& header : m_responseHeaders) {
-        if (header.first != lowerName)
-            continue;
-        if (seen++ == wanted) {
-            value = header.second;
-            return true;
-        }
-    }
-    return false;
-}
-
-namespace {
-
-const char* HeaderForLevel(unsigned level)
-{
-    switch (level) {
-    case HTTP_QUERY_CONTENT_TYPE:
-        return "content-type";
-    case HTTP_QUERY_CONTENT_LENGTH:
-        return "content-length";
-    case HTTP_QUERY_LOCATION:
-        return "location";
-    default:
-        return nullptr;
-    }
-}
-
-}  // namespace
 
 bool Http::QueryResultLong(long& value, long index, unsigned level)
 {
     value = 0;
-    if (!m_request)
+    if (!m_transfer.IsOpen())
         ReportError(false, wxS("QueryResultLong usage error"));
     const wxString label = wxString::Format(wxS("HttpQueryInfo(%u)"), level);
-    if (!m_request || !m_headersDone)
+    if (!m_transfer.IsOpen() || !m_transfer.HasHeaders())
         return SetError(label);
     if (level == HTTP_QUERY_STATUS_CODE) {
-        value = m_status;
+        value = m_transfer.Status();
         return true;
     }
     const char* name = HeaderForLevel(level);
     std::string text;
-    if (!name || !FindHeader(name, index, text))
+    if (!name || !m_transfer.FindHeader(name, index, text))
         return SetError(label);
     errno = 0;
     char* end = nullptr;
@@ -681,12 +374,12 @@ bool Http::QueryResultLong(long& value, long index, unsigned level)
 bool Http::QueryResultString(long index, wxString& text, unsigned level)
 {
     text.clear();
-    if (!m_request)
+    if (!m_transfer.IsOpen())
         ReportError(false, wxS("QueryResultString usage error"));
     const wxString label = wxString::Format(wxS("HttpQueryInfo(%u)"), level);
     const char* name = HeaderForLevel(level);
     std::string value;
-    if (!m_request || !m_headersDone || !name || !FindHeader(name, index, value))
+    if (!m_transfer.IsOpen() || !m_transfer.HasHeaders() || !name || !m_transfer.FindHeader(name, index, value))
         return SetError(label);
     text = FromUtf8(value.data(), value.size());
     return true;
@@ -698,7 +391,7 @@ bool Http::SetOption(int handleKind, uint32_t value, unsigned option)
     const bool global = handleKind == HTTP_OPTION_GLOBAL;
     if (!global) {
         const char* const names[] = {"HTTP_OPTION_OPEN", "HTTP_OPTION_CONNECT", "HTTP_OPTION_REQUEST"};
-        const bool open[] = {m_open != nullptr, m_connect != nullptr, m_request != nullptr};
+        const bool open[] = {m_open != nullptr, m_connect != nullptr, m_transfer.IsOpen()};
         if (handleKind < HTTP_OPTION_OPEN || handleKind > HTTP_OPTION_REQUEST) {
             ReportError(false, wxString::Format(wxS("GetOptionHandle() - invalid type=%d"), handleKind));
             return SetError(label, false, CURLE_BAD_FUNCTION_ARGUMENT);
@@ -709,38 +402,16 @@ bool Http::SetOption(int handleKind, uint32_t value, unsigned option)
             return SetError(label, false, CURLE_BAD_FUNCTION_ARGUMENT);
         }
     }
-
     if (!m_settings.SetOption(global, option, value))
         return SetError(label, false, CURLE_UNKNOWN_OPTION);
     return true;
 }
 
-void Http::ReleaseRequest()
-{
-    if (m_request) {
-        if (m_added && m_open)
-            m_curl->multi_remove_handle(m_open, m_request);
-        m_curl->easy_cleanup(m_request);
-        m_request = nullptr;
-    }
-    m_added = false;
-    if (m_headerList)
-        m_curl->slist_free_all(m_headerList);
-    m_headerList = nullptr;
-    SecureWipe(m_body);
-    m_pending.clear();
-    m_pendingPos = 0;
-    m_responseHeaders.clear();
-    m_headersDone = false;
-    m_transferDone = false;
-}
-
 bool Http::Close(bool force)
 {
-    if (m_request && m_added && m_open && m_curl->multi_remove_handle(m_open, m_request) != CURLM_OK && !force)
+    if (!m_transfer.Detach(force))
         return SetError(wxS("InternetCloseHandle m_request"), true);
-    m_added = false;
-    ReleaseRequest();
+    m_transfer.Release();
     if (m_connect) {
         m_curl->url_cleanup(m_connect);
         m_connect = nullptr;

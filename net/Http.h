@@ -3,6 +3,7 @@
 #include "net/HttpError.h"
 #include "net/HttpForm.h"
 #include "net/HttpSettings.h"
+#include "net/HttpTransfer.h"
 
 #include <wx/string.h>
 
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
 class CurlLibrary;
 
@@ -22,7 +22,7 @@ enum HttpOptionHandle {
     HTTP_OPTION_GLOBAL = 1,  // process-wide
     HTTP_OPTION_OPEN = 2,  // m_open
     HTTP_OPTION_CONNECT = 3,  // m_connect
-    HTTP_OPTION_REQUEST = 4,  // m_request
+    HTTP_OPTION_REQUEST = 4,  // m_transfer
 };
 
 // Info levels for QueryResultLong / QueryResultString.
@@ -114,7 +114,7 @@ public:
     bool IsAborted() const { return m_aborted.load(); }
 
     // The server answered, but with something this client does not take.
-    bool IsAnswerRefused() const { return m_refusal != CURLE_OK; }
+    bool IsAnswerRefused() const { return m_transfer.IsRefused(); }
 
     wxString GetRedirectUrl() const { return m_redirect; }
     uint32_t GetErrorCode() const { return m_error.Code(); }
@@ -147,26 +147,12 @@ private:
     const CurlLibrary& Curl();
     std::string CodeText(uint32_t code);
     bool SetError(const wxString& label, bool close = false, uint32_t code = 0);
+    bool Check(CURLcode outcome, const wxString& label);
     bool Ping();
     bool CrackUrl(const wxString& url);
-    bool PrepareTransfer(const std::string& url, bool post);
+    bool BuildRequestUrl(const wxString& objectName, std::string& requestUrl);
     bool SendLoop();
     bool HandleRedirect(long status);
-    bool Drive(bool (Http::*done)() const, const wxString& label);
-    bool HeadersDone() const;
-    bool BufferReady() const;
-    bool TransferDone() const;
-    CURLcode TransferResult() const;
-    bool Refuse(CURLcode code, const std::string& reason);
-    bool RefuseHeader(const std::string& name, const std::string& value);
-    long long TimeoutForPhase() const;
-    void ReleaseRequest();
-    void ReleaseSession();
-    bool FindHeader(const std::string& lowerName, long index, std::string& value) const;
-
-    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
-    static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
 
     // The process's library from the first Connect on, unless the
     // constructor was given one; every libcurl handle below implies it.
@@ -177,10 +163,9 @@ private:
 
     // m_open: the multi handle every wait happens on (Abort wakes it);
     // m_connect: the parsed URL (scheme, host, port, credentials);
-    // m_request: the transfer.
+    // m_transfer (below): the transfer, which runs on m_open.
     CURLM* m_open = nullptr;
     CURLU* m_connect = nullptr;
-    CURL* m_request = nullptr;
 
     // Guards m_open against Abort racing with Close.
     std::mutex m_openLock;
@@ -189,26 +174,5 @@ private:
     HttpError m_error;
     HttpForm m_form;
     HttpSettings m_settings;
-    long long m_deadlineMs = 0;  // end of the exchange; 0: none
-
-    // State of the transfer in progress.
-    struct curl_slist* m_headerList = nullptr;
-    std::string m_body;
-    char m_curlError[CURL_ERROR_SIZE] = {};
-    std::vector<std::pair<std::string, std::string>> m_responseHeaders;  // lower-case name, value
-    long m_status = 0;
-    bool m_headersDone = false;
-    bool m_transferDone = false;
-    CURLcode m_result = CURLE_OK;
-    bool m_added = false;  // m_request is on m_open
-    bool m_requestSent = false;
-    std::string m_pending;  // body bytes received; those before m_pendingPos are handed out
-    size_t m_pendingPos = 0;
-    size_t m_wanted = 0;  // bytes the current ReadResponse waits for
-    size_t m_received = 0;  // body bytes of this transfer so far
-    CURLcode m_refusal = CURLE_OK;  // why the answer was refused
-    std::string m_refusalReason;
-    curl_off_t m_lastUp = 0;
-    curl_off_t m_lastDown = 0;
-    long long m_lastActivityMs = 0;
+    HttpTransfer m_transfer{m_settings, m_aborted};
 };
