@@ -2,65 +2,22 @@
 
 #include "app/Diagnostics.h"
 #include "crypto/Codecs.h"
-#include "crypto/SecureWipe.h"
 #include "net/CurlLibrary.h"
-#include "platform/LargePages.h"
+#include "net/HttpText.h"
+#include "net/LoopbackHost.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 
 const char* const Http::USER_AGENT = "Mozilla/4.0 (compatible; MSIE 7.0; Win32; Tessarin)";
 
 namespace {
 
-const wxChar* const kEscapedCharacters = wxS("\"<>%\\^[]`+$,@:;/!#?=&|");
-
-// Longest single wait in the transfer loop; curl's own timers and Abort()
-// shorten it.
-const int kMaxPollMs = 1000;
-
-// Process-wide options, as the service pipeline sets them before each attempt.
-std::atomic<long long> g_sendTimeoutMs{30000};
-std::atomic<long long> g_receiveTimeoutMs{30000};
-std::atomic<long long> g_connectTimeoutMs{0};
-std::mutex g_filesLock;
-wxString g_caFile;
-wxString g_pingUrl;
-HttpLimits g_limits;
-
-long long NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool IsRedirectStatus(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
 }
 
 // The part of url before the "/" that follows its host.
@@ -76,31 +33,27 @@ wxString SchemeAndHost(const wxString& url)
     return slash == wxString::npos ? url : url.substr(0, slash);
 }
 
-long long EffectiveTimeout(long long own, const std::atomic<long long>& global)
+const char* HeaderForLevel(unsigned level)
 {
-    return own >= 0 ? own : global.load();
-}
-
-bool IsLoopbackUrl(const CurlLibrary& curl, const std::string& url)
-{
-    CURLU* parsed = curl.url();
-    if (!parsed)
-        return false;
-    char* host = nullptr;
-    bool loopback = false;
-    if (curl.url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-        curl.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host)
-        loopback = Http::IsLoopbackHost(host);
-    curl.free(host);
-    curl.url_cleanup(parsed);
-    return loopback;
+    switch (level) {
+    case HTTP_QUERY_CONTENT_TYPE:
+        return "content-type";
+    case HTTP_QUERY_CONTENT_LENGTH:
+        return "content-length";
+    case HTTP_QUERY_LOCATION:
+        return "location";
+    default:
+        return nullptr;
+    }
 }
 
 }  // namespace
 
 Http::Http() = default;
 
-Http::Http(const CurlLibrary& curl) : m_curl(&curl) {}
+Http::Http(const CurlLibrary& curl) : m_curl(&curl)
+{
+}
 
 Http::~Http()
 {
@@ -109,82 +62,42 @@ Http::~Http()
 
 wxString Http::UrlEncode(const wxString& text)
 {
-    try {
-        wxString out;
-        out.reserve(text.length() + text.length() / 4);
-        const wxString escaped(kEscapedCharacters);
-        for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-            const wxUniChar c = *it;
-            if (c == wxUniChar(' '))
-                out += wxS('+');
-            else if (escaped.Find(c) != wxNOT_FOUND)
-                out += wxString::Format(wxS("%%%02X"), unsigned(c.GetValue()));
-            else
-                out += c;
-        }
-        return out;
-    } catch (...) {
-        ReportError(false, wxS("Http::UrlEncode crash caught, returning blank."));
-        return wxString();
-    }
+    return HttpForm::UrlEncode(text);
 }
 
 void Http::SetDefaultCaFile(const wxString& path)
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    g_caFile = path;
+    HttpSettings::SetDefaultCaFile(path);
 }
 
 wxString Http::GetDefaultCaFile()
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    return g_caFile;
+    return HttpSettings::GetDefaultCaFile();
 }
 
 void Http::SetPingUrl(const wxString& url)
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    g_pingUrl = url;
+    HttpSettings::SetPingUrl(url);
 }
 
 void Http::SetDefaultLimits(const HttpLimits& limits)
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    g_limits = limits;
+    HttpSettings::SetDefaultLimits(limits);
 }
 
 HttpLimits Http::GetDefaultLimits()
 {
-    std::lock_guard<std::mutex> guard(g_filesLock);
-    return g_limits;
+    return HttpSettings::GetDefaultLimits();
 }
 
 void Http::SetLimits(const HttpLimits& limits)
 {
-    m_limits = limits;
-    m_ownLimits = true;
+    m_settings.SetLimits(limits);
 }
 
 bool Http::IsLoopbackHost(std::string host)
 {
-    host = Lower(host);
-    if (!host.empty() && host.back() == '.')
-        host.pop_back();
-    const std::string subdomain = ".localhost";
-    const bool inLocalhost =
-        host.size() > subdomain.size() && host.compare(host.size() - subdomain.size(), subdomain.size(), subdomain) == 0;
-    if (host == "localhost" || inLocalhost)
-        return true;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        in6_addr address6;
-        if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address6) != 1)
-            return false;
-        if (IN6_IS_ADDR_LOOPBACK(&address6))
-            return true;
-        return IN6_IS_ADDR_V4MAPPED(&address6) && address6.s6_addr[12] == 127;
-    }
-    in_addr address;
-    return inet_aton(host.c_str(), &address) != 0 && (ntohl(address.s_addr) >> 24) == 127;
+    return LoopbackHost::Matches(std::move(host));
 }
 
 // The first exchange of the process loads libcurl, not the first Http
@@ -206,34 +119,29 @@ std::string Http::CodeText(uint32_t code)
 bool Http::SetError(const wxString& label, bool close, uint32_t code)
 {
     // Close first: it clears the error, and the caller needs this one.
-    const std::string detail = m_refusal != CURLE_OK ? m_refusalReason : std::string(m_curlError);
+    const std::string detail = m_transfer.FailureDetail();
     if (close)
         Close(true);
-    m_errorcode = code;
-    m_errordesc = label;
-    if (code != 0) {
-        const std::string text = CodeText(code);
-        m_errordesc += wxS("\n") + FromUtf8(text.c_str());
-        if (!detail.empty() && detail != text)
-            m_errordesc += wxS("\n") + FromUtf8(detail.c_str());
-    }
+    m_error.Set(label, code, code != 0 ? CodeText(code) : std::string(), detail);
     return false;
+}
+
+// A wait that stopped early fails the step named label.
+bool Http::Check(CURLcode outcome, const wxString& label)
+{
+    return outcome == CURLE_OK || SetError(label, true, outcome);
 }
 
 bool Http::Connect(const wxString& url, bool ping)
 {
     if (url.empty())
         ReportError(false, wxS("Connect() : invalid url="));
-    const bool used = !m_url.empty() || m_open || m_connect || m_request;
+    const bool used = !m_url.empty() || m_open || m_connect || m_transfer.IsOpen();
     if (used && !Close(false))
         return false;
     m_url = url;
-    m_curlError[0] = '\0';
-    m_refusal = CURLE_OK;
-    m_refusalReason.clear();
-    if (!m_ownLimits)
-        m_limits = GetDefaultLimits();
-    m_deadlineMs = m_limits.totalMs > 0 ? NowMs() + m_limits.totalMs : 0;
+    m_settings.RefreshLimits();
+    m_transfer.BeginExchange();
 
     if (!Curl().IsReady())
         return SetError(wxS("InternetAttemptConnect"), true, m_curl->GetFailure());
@@ -252,27 +160,23 @@ bool Http::Connect(const wxString& url, bool ping)
 
 bool Http::Ping()
 {
-    wxString target;
-    {
-        std::lock_guard<std::mutex> guard(g_filesLock);
-        target = g_pingUrl;
-    }
+    wxString target = HttpSettings::GetPingUrl();
     // The server this object talks to, which may be a configured or local
     // one rather than the default service.
     if (target.empty())
         target = SchemeAndHost(m_url) + wxS("/");
 
-    m_request = m_curl->easy_init();
-    if (!m_request)
-        return SetError(wxS("InternetCheckConnection"), true, CURLE_OUT_OF_MEMORY);
-    m_curl->easy_setopt(m_request, CURLOPT_CONNECT_ONLY, 1L);
-    if (!PrepareTransfer(ToUtf8(target), false))
-        return SetError(wxS("InternetCheckConnection"), true, CURLE_FAILED_INIT);
-    if (!Drive(&Http::TransferDone, wxS("InternetCheckConnection")))
+    const wxString label = wxS("InternetCheckConnection");
+    if (!m_transfer.Open(*m_curl))
+        return SetError(label, true, CURLE_OUT_OF_MEMORY);
+    m_transfer.ConnectOnly();
+    if (!m_transfer.Start(m_open, ToUtf8(target), false))
+        return SetError(label, true, CURLE_FAILED_INIT);
+    if (!Check(m_transfer.WaitForEnd(), label))
         return false;
-    if (TransferResult() != CURLE_OK)
-        return SetError(wxS("InternetCheckConnection"), true, TransferResult());
-    ReleaseRequest();
+    if (m_transfer.Result() != CURLE_OK)
+        return SetError(label, true, m_transfer.Result());
+    m_transfer.Release();
     return true;
 }
 
@@ -287,7 +191,7 @@ bool Http::CrackUrl(const wxString& url)
 
     char* scheme = nullptr;
     m_curl->url_get(m_connect, CURLUPART_SCHEME, &scheme, 0);
-    const std::string lowerScheme = scheme ? Lower(scheme) : std::string();
+    const std::string lowerScheme = scheme ? HttpText::Lower(scheme) : std::string();
     m_curl->free(scheme);
     if (lowerScheme != "http" && lowerScheme != "https")
         return SetError(wxS("InternetCrackUrl"), true, CURLE_UNSUPPORTED_PROTOCOL);
@@ -303,58 +207,17 @@ bool Http::CrackUrl(const wxString& url)
 
 void Http::AddPostField(const wxString& name, const wxString& value)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_post[name] = value;
+    m_form.AddPostField(name, value);
 }
 
 void Http::AddQueryField(const wxString& name, const wxString& value)
 {
-    m_query[name] = value;
+    m_form.AddQueryField(name, value);
 }
 
 void Http::AddHeader(const wxString& name, const wxString& value)
 {
-    m_headers[name] = value;
-}
-
-wxString Http::BuildObjectName()
-{
-    wxString name = m_path;
-    if (!m_query.empty()) {
-        name += name.Find(wxS('?')) == wxNOT_FOUND ? wxS("?") : wxS("&");
-        bool first = true;
-        for (const auto& field : m_query) {
-            if (!first)
-                name += wxS("&");
-            first = false;
-            name += UrlEncode(field.first) + wxS("=") + UrlEncode(field.second);
-        }
-    }
-    m_query.clear();
-    return name;
-}
-
-std::string Http::BuildBody()
-{
-    wxString body;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const auto& field : m_post) {
-            const wxString name = UrlEncode(field.first);
-            const wxString value = UrlEncode(field.second);
-            if (name.empty() && !field.first.empty())
-                continue;
-            if (value.empty() && !field.second.empty())
-                continue;
-            if (!body.empty())
-                body += wxS("&");
-            body += name + wxS("=") + value;
-        }
-        m_post.clear();
-    }
-    std::string bytes = ToUtf8(body);
-    body.assign(body.length(), wxS(' '));
-    return bytes;
+    m_form.AddHeader(name, value);
 }
 
 bool Http::Request(const wxString& method, const wxString& path)
@@ -371,11 +234,31 @@ bool Http::Request(const wxString& method, const wxString& path)
         m_path = path;
         m_url = SchemeAndHost(m_url) + path;
     }
-    const wxString objectName = BuildObjectName();
+    const wxString objectName = m_form.TakeObjectName(m_path);
 
-    if (m_request)
-        ReleaseRequest();
+    if (m_transfer.IsOpen())
+        m_transfer.Release();
 
+    std::string requestUrl;
+    if (!BuildRequestUrl(objectName, requestUrl))
+        return false;
+
+    if (!m_transfer.Open(*m_curl))
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
+    for (const std::string& line : m_form.TakeHeaderLines(post)) {
+        if (!m_transfer.AddHeaderLine(line))
+            return SetError(wxS("HttpAddRequestHeaders"), true, CURLE_OUT_OF_MEMORY);
+    }
+    if (post)
+        m_transfer.SetBody(m_form.TakeBody());
+    if (!m_transfer.Start(m_open, requestUrl, post))
+        return SetError(wxS("HttpOpenRequest"), true, CURLE_FAILED_INIT);
+    return SendLoop();
+}
+
+// The parsed URL with objectName (path and query) in place of its own.
+bool Http::BuildRequestUrl(const wxString& objectName, std::string& requestUrl)
+{
     CURLU* target = m_curl->url_dup(m_connect);
     if (!target)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
@@ -388,118 +271,25 @@ bool Http::Request(const wxString& method, const wxString& path)
     if (uc == CURLUE_OK)
         uc = m_curl->url_get(target, CURLUPART_URL, &full, 0);
     m_curl->url_cleanup(target);
-    const std::string requestUrl = full ? full : "";
+    requestUrl = full ? full : "";
     m_curl->free(full);
     if (uc != CURLUE_OK)
         return SetError(wxS("HttpOpenRequest"), true, CURLE_URL_MALFORMAT);
-
-    m_request = m_curl->easy_init();
-    if (!m_request)
-        return SetError(wxS("HttpOpenRequest"), true, CURLE_OUT_OF_MEMORY);
-
-    if (post)
-        m_headers[wxS("Content-Type")] = wxS("application/x-www-form-urlencoded");
-    // No "Expect: 100-continue" round trip; the service answers in one go.
-    m_headers[wxS("Expect")] = wxString();
-    m_headers[wxS("Accept")] = wxS("*/*");
-    m_headers[wxS("Pragma")] = wxS("no-cache");
-    m_headers[wxS("Cache-Control")] = wxS("no-cache");
-    for (const auto& header : m_headers) {
-        const std::string line = ToUtf8(header.first + wxS(":") + (header.second.empty() ? wxS("") : wxS(" ") + header.second));
-        struct curl_slist* extended = m_curl->slist_append(m_headerList, line.c_str());
-        if (!extended)
-            return SetError(wxS("HttpAddRequestHeaders"), true, CURLE_OUT_OF_MEMORY);
-        m_headerList = extended;
-    }
-    m_headers.clear();
-
-    if (post)
-        m_body = BuildBody();
-    if (!PrepareTransfer(requestUrl, post))
-        return SetError(wxS("HttpOpenRequest"), true, CURLE_FAILED_INIT);
-    return SendLoop();
-}
-
-bool Http::PrepareTransfer(const std::string& url, bool post)
-{
-    CURL* h = m_request;
-    bool ok = true;
-    auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-
-    set(m_curl->easy_setopt(h, CURLOPT_URL, url.c_str()));
-    // A proxy named in the environment would otherwise receive what is
-    // meant for a local service, login hash included, in the clear.
-    if (IsLoopbackUrl(*m_curl, url))
-        set(m_curl->easy_setopt(h, CURLOPT_PROXY, ""));
-    if (m_limits.lowSpeedBytes > 0 && m_limits.lowSpeedSeconds > 0) {
-        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes));
-        set(m_curl->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSeconds));
-    }
-    set(m_curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(m_curl->easy_setopt(h, CURLOPT_ERRORBUFFER, m_curlError));
-    set(m_curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(m_curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
-    set(m_curl->easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT));
-    set(m_curl->easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)));
-    set(m_curl->easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
-    set(m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
-    set(m_curl->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    const wxString caFile = m_caFile.empty() ? GetDefaultCaFile() : m_caFile;
-    if (!caFile.empty())
-        set(m_curl->easy_setopt(h, CURLOPT_CAINFO, ToUtf8(caFile).c_str()));
-    const long long connectMs = EffectiveTimeout(m_connectTimeoutMs, g_connectTimeoutMs);
-    if (connectMs > 0)
-        set(m_curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(std::min<long long>(connectMs, LONG_MAX))));
-    if (m_headerList)
-        set(m_curl->easy_setopt(h, CURLOPT_HTTPHEADER, m_headerList));
-    if (post) {
-        set(m_curl->easy_setopt(h, CURLOPT_POST, 1L));
-        set(m_curl->easy_setopt(h, CURLOPT_POSTFIELDS, m_body.data()));
-        set(m_curl->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size())));
-    }
-    set(m_curl->easy_setopt(h, CURLOPT_HEADERFUNCTION, &Http::OnHeader));
-    set(m_curl->easy_setopt(h, CURLOPT_HEADERDATA, this));
-    set(m_curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, &Http::OnWrite));
-    set(m_curl->easy_setopt(h, CURLOPT_WRITEDATA, this));
-    set(m_curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Http::OnProgress));
-    set(m_curl->easy_setopt(h, CURLOPT_XFERINFODATA, this));
-    set(m_curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
-    if (!ok)
-        return false;
-
-    m_responseHeaders.clear();
-    m_status = 0;
-    m_headersDone = false;
-    m_transferDone = false;
-    m_result = CURLE_OK;
-    m_pending.clear();
-    m_pendingPos = 0;
-    m_received = 0;
-    m_lastUp = 0;
-    m_lastDown = 0;
-    m_requestSent = false;
-    m_lastActivityMs = NowMs();
-    m_curlError[0] = '\0';
-    if (m_curl->multi_add_handle(m_open, h) != CURLM_OK)
-        return false;
-    m_added = true;
     return true;
 }
 
 bool Http::SendLoop()
 {
     m_redirect = wxString();
-    if (!Drive(&Http::HeadersDone, wxS("HttpSendRequest")))
+    if (!Check(m_transfer.WaitForHeaders(), wxS("HttpSendRequest")))
         return false;
-    if (!m_headersDone) {
-        long proxyStatus = 0;
-        m_curl->easy_getinfo(m_request, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    if (!m_transfer.HasHeaders()) {
+        const long proxyStatus = m_transfer.ProxyStatus();
         if (proxyStatus == 407)
-            return SetError(wxS("Proxy Authentication Failed"), true);
-        if (TransferResult() != CURLE_OK)
-            return SetError(wxS("HttpSendRequest"), true, TransferResult());
-        m_curl->easy_getinfo(m_request, CURLINFO_RESPONSE_CODE, &m_status);
-        m_headersDone = true;
+            return SetError(HttpError::StatusLabel(proxyStatus), true);
+        if (m_transfer.Result() != CURLE_OK)
+            return SetError(wxS("HttpSendRequest"), true, m_transfer.Result());
+        m_transfer.TakeLibraryStatus();
     }
 
     long status = 0;
@@ -509,11 +299,7 @@ bool Http::SendLoop()
         return false;
     if (status == 200)
         return true;
-    if (status == 401)
-        return SetError(wxS("Server Authentication Failed"), true);
-    if (status == 407)
-        return SetError(wxS("Proxy Authentication Failed"), true);
-    return SetError(wxString::Format(wxS("Received statuscode=%ld"), status), true);
+    return SetError(HttpError::StatusLabel(status), true);
 }
 
 // A relative Location keeps scheme and host, so it can never lead from
@@ -523,8 +309,7 @@ bool Http::HandleRedirect(long)
     wxString location;
     if (!QueryResultString(-1, location) || location.StartsWith(wxS("http"))) {
         ReportError(false, wxS("Error Handling ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION"));
-        m_errorcode = 0;
-        m_errordesc.clear();
+        m_error.Clear();
         return false;
     }
     wxString redirect = SchemeAndHost(m_url);
@@ -536,288 +321,46 @@ bool Http::HandleRedirect(long)
     return true;
 }
 
-bool Http::HeadersDone() const
-{
-    return m_headersDone || m_transferDone;
-}
-
-bool Http::BufferReady() const
-{
-    return m_pending.size() - m_pendingPos >= m_wanted || m_transferDone;
-}
-
-bool Http::TransferDone() const
-{
-    return m_transferDone;
-}
-
-// A refusal makes libcurl end the transfer with a write error; the refusal
-// is the reason worth reporting.
-CURLcode Http::TransferResult() const
-{
-    return m_refusal != CURLE_OK ? m_refusal : m_result;
-}
-
-bool Http::Refuse(CURLcode code, const std::string& reason)
-{
-    if (m_refusal == CURLE_OK) {
-        m_refusal = code;
-        m_refusalReason = reason;
-    }
-    return false;
-}
-
-// Only chunked framing is taken: other codings (gzip...) were never asked
-// for, and a small answer could decode to gigabytes.
-bool Http::RefuseHeader(const std::string& name, const std::string& value)
-{
-    if (name == "transfer-encoding") {
-        size_t start = 0;
-        while (start <= value.size()) {
-            size_t comma = value.find(',', start);
-            if (comma == std::string::npos)
-                comma = value.size();
-            if (Lower(Trim(value.substr(start, comma - start))) != "chunked")
-                return Refuse(CURLE_BAD_CONTENT_ENCODING, "Transfer-Encoding \"" + value + "\" was not asked for");
-            start = comma + 1;
-        }
-    }
-    if (name == "content-length" && m_limits.maxBodyBytes > 0) {
-        errno = 0;
-        const unsigned long long length = std::strtoull(value.c_str(), nullptr, 10);
-        if (length > m_limits.maxBodyBytes || errno == ERANGE)
-            return Refuse(CURLE_FILESIZE_EXCEEDED, "The answer announces " + value + " bytes, more than the limit of " +
-                                                       std::to_string(m_limits.maxBodyBytes));
-    }
-    return true;
-}
-
-long long Http::TimeoutForPhase() const
-{
-    if (!m_requestSent && !m_headersDone)
-        return EffectiveTimeout(m_sendTimeoutMs, g_sendTimeoutMs);
-    return EffectiveTimeout(m_receiveTimeoutMs, g_receiveTimeoutMs);
-}
-
-// Runs the transfer on this thread until done() holds, the transfer ends,
-// the phase's time-out passes without progress, or Abort() is called.
-bool Http::Drive(bool (Http::*done)() const, const wxString& label)
-{
-    while (!(this->*done)()) {
-        if (m_aborted.load())
-            return SetError(label, true, CURLE_ABORTED_BY_CALLBACK);
-
-        int running = 0;
-        CURLMcode mc = m_curl->multi_perform(m_open, &running);
-        if (mc != CURLM_OK)
-            return SetError(label, true, CURLE_FAILED_INIT);
-        int queued = 0;
-        while (CURLMsg* msg = m_curl->multi_info_read(m_open, &queued)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_request) {
-                m_transferDone = true;
-                m_result = msg->data.result;
-            }
-        }
-        if ((this->*done)())
-            break;
-
-        const long long now = NowMs();
-        const long long limit = TimeoutForPhase();
-        long long waitMs = kMaxPollMs;
-        if (limit > 0) {
-            const long long left = m_lastActivityMs + limit - now;
-            if (left <= 0)
-                return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
-            waitMs = std::min(left, waitMs);
-        }
-        // Progress, however slow, does not put off the end of the exchange.
-        if (m_deadlineMs > 0) {
-            const long long left = m_deadlineMs - now;
-            if (left <= 0) {
-                std::snprintf(m_curlError, sizeof(m_curlError), "The exchange took longer than %lld ms",
-                              m_limits.totalMs);
-                return SetError(label, true, CURLE_OPERATION_TIMEDOUT);
-            }
-            waitMs = std::min(left, waitMs);
-        }
-        mc = m_curl->multi_poll(m_open, nullptr, 0, int(waitMs), nullptr);
-        if (mc != CURLM_OK)
-            return SetError(label, true, CURLE_FAILED_INIT);
-    }
-    return true;
-}
-
-size_t Http::OnHeader(char* data, size_t size, size_t count, void* self)
-{
-    Http* http = static_cast<Http*>(self);
-    const size_t length = size * count;
-    const std::string line(data, length);
-    http->m_lastActivityMs = NowMs();
-    http->m_requestSent = true;
-
-    if (line.compare(0, 5, "HTTP/") == 0) {
-        http->m_responseHeaders.clear();
-        long status = 0;
-        const size_t blank = line.find(' ');
-        if (blank != std::string::npos)
-            status = std::strtol(line.c_str() + blank + 1, nullptr, 10);
-        http->m_status = status;
-        return length;
-    }
-    if (Trim(line).empty()) {
-        // An interim 1xx answer is followed by the real one.
-        if (http->m_status >= 200)
-            http->m_headersDone = true;
-        return length;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return length;
-    std::string name = Lower(Trim(line.substr(0, colon)));
-    std::string value = Trim(line.substr(colon + 1));
-    if (!http->RefuseHeader(name, value))
-        return 0;
-    http->m_responseHeaders.emplace_back(std::move(name), std::move(value));
-    return length;
-}
-
-size_t Http::OnWrite(char* data, size_t size, size_t count, void* self)
-{
-    Http* http = static_cast<Http*>(self);
-    const size_t length = size * count;
-    const size_t limit = http->m_limits.maxBodyBytes;
-    if (limit > 0 && length > limit - http->m_received) {
-        http->Refuse(CURLE_FILESIZE_EXCEEDED,
-                     "The answer is larger than the limit of " + std::to_string(limit) + " bytes");
-        return 0;
-    }
-    http->m_received += length;
-    std::string& pending = http->m_pending;
-    if (http->m_pendingPos > 0 && http->m_pendingPos * 2 >= pending.size()) {
-        pending.erase(0, http->m_pendingPos);
-        http->m_pendingPos = 0;
-    }
-    // Grown by doubling as usual, but never beyond the limit, which the
-    // whole body may reach. A large body grows in large pages.
-    if (pending.size() + length > pending.capacity()) {
-        size_t wanted = std::max(pending.size() + length, pending.capacity() * 2);
-        // The announced length, when there is one, is room for the whole
-        // body at once (within the limit); untouched room costs no memory.
-        curl_off_t announced = -1;
-        if (limit > 0 && pending.empty() &&
-            http->m_curl->easy_getinfo(http->m_request, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-            announced > 0)
-            wanted = std::max(wanted, static_cast<size_t>(announced));
-        if (limit > 0)
-            wanted = std::min(wanted, limit);
-        ReserveLarge(pending, wanted);
-    }
-    pending.append(data, length);
-    http->m_lastActivityMs = NowMs();
-    return length;
-}
-
-int Http::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
-{
-    Http* http = static_cast<Http*>(self);
-    if (dlnow != http->m_lastDown || ulnow != http->m_lastUp) {
-        http->m_lastDown = dlnow;
-        http->m_lastUp = ulnow;
-        http->m_lastActivityMs = NowMs();
-    }
-    if (!http->m_requestSent) {
-        curl_off_t pretransfer = 0;
-        http->m_curl->easy_getinfo(http->m_request, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-        if (pretransfer > 0 && size_t(ulnow) >= http->m_body.size()) {
-            http->m_requestSent = true;
-            http->m_lastActivityMs = NowMs();
-        }
-    }
-    return http->m_aborted.load() ? 1 : 0;
-}
-
 bool Http::ReadResponse(std::string& buffer, size_t count, size_t& read)
 {
     read = 0;
-    if (!m_open || !m_connect || !m_request) {
+    const wxString label = wxS("InternetReadFile");
+    if (!m_open || !m_connect || !m_transfer.IsOpen()) {
         ReportError(false, wxS("Request() - invalid usage"));
-        return SetError(wxS("InternetReadFile"), true, CURLE_FAILED_INIT);
+        return SetError(label, true, CURLE_FAILED_INIT);
     }
     if (count == 0) {
-        if (!Drive(&Http::TransferDone, wxS("InternetReadFile")))
+        if (!Check(m_transfer.WaitForEnd(), label))
             return false;
-        if (TransferResult() != CURLE_OK)
-            return SetError(wxS("InternetReadFile"), true, TransferResult());
-        read = m_pending.size() - m_pendingPos;
-        if (buffer.empty() && m_pendingPos == 0)
-            buffer.swap(m_pending);
-        else
-            buffer.append(m_pending, m_pendingPos, read);
-        m_pending.clear();
-        m_pendingPos = 0;
+        if (m_transfer.Result() != CURLE_OK)
+            return SetError(label, true, m_transfer.Result());
+        read = m_transfer.TakeAll(buffer);
         return true;
     }
 
-    m_wanted = count;
-    if (!Drive(&Http::BufferReady, wxS("InternetReadFile")))
+    if (!Check(m_transfer.WaitForBody(count), label))
         return false;
-    const size_t available = m_pending.size() - m_pendingPos;
-    if (available == 0 && TransferResult() != CURLE_OK)
-        return SetError(wxS("InternetReadFile"), true, TransferResult());
-    read = std::min(available, count);
-    buffer.append(m_pending, m_pendingPos, read);
-    m_pendingPos += read;
+    if (m_transfer.Available() == 0 && m_transfer.Result() != CURLE_OK)
+        return SetError(label, true, m_transfer.Result());
+    read = m_transfer.TakeSome(buffer, count);
     return true;
 }
-
-bool Http::FindHeader(const std::string& lowerName, long index, std::string& value) const
-{
-    long seen = 0;
-    const long wanted = index < 0 ? 0 : index;
-    for (const auto& header : m_responseHeaders) {
-        if (header.first != lowerName)
-            continue;
-        if (seen++ == wanted) {
-            value = header.second;
-            return true;
-        }
-    }
-    return false;
-}
-
-namespace {
-
-const char* HeaderForLevel(unsigned level)
-{
-    switch (level) {
-    case HTTP_QUERY_CONTENT_TYPE:
-        return "content-type";
-    case HTTP_QUERY_CONTENT_LENGTH:
-        return "content-length";
-    case HTTP_QUERY_LOCATION:
-        return "location";
-    default:
-        return nullptr;
-    }
-}
-
-}  // namespace
 
 bool Http::QueryResultLong(long& value, long index, unsigned level)
 {
     value = 0;
-    if (!m_request)
+    if (!m_transfer.IsOpen())
         ReportError(false, wxS("QueryResultLong usage error"));
     const wxString label = wxString::Format(wxS("HttpQueryInfo(%u)"), level);
-    if (!m_request || !m_headersDone)
+    if (!m_transfer.IsOpen() || !m_transfer.HasHeaders())
         return SetError(label);
     if (level == HTTP_QUERY_STATUS_CODE) {
-        value = m_status;
+        value = m_transfer.Status();
         return true;
     }
     const char* name = HeaderForLevel(level);
     std::string text;
-    if (!name || !FindHeader(name, index, text))
+    if (!name || !m_transfer.FindHeader(name, index, text))
         return SetError(label);
     errno = 0;
     char* end = nullptr;
@@ -831,12 +374,12 @@ bool Http::QueryResultLong(long& value, long index, unsigned level)
 bool Http::QueryResultString(long index, wxString& text, unsigned level)
 {
     text.clear();
-    if (!m_request)
+    if (!m_transfer.IsOpen())
         ReportError(false, wxS("QueryResultString usage error"));
     const wxString label = wxString::Format(wxS("HttpQueryInfo(%u)"), level);
     const char* name = HeaderForLevel(level);
     std::string value;
-    if (!m_request || !m_headersDone || !name || !FindHeader(name, index, value))
+    if (!m_transfer.IsOpen() || !m_transfer.HasHeaders() || !name || !m_transfer.FindHeader(name, index, value))
         return SetError(label);
     text = FromUtf8(value.data(), value.size());
     return true;
@@ -848,62 +391,27 @@ bool Http::SetOption(int handleKind, uint32_t value, unsigned option)
     const bool global = handleKind == HTTP_OPTION_GLOBAL;
     if (!global) {
         const char* const names[] = {"HTTP_OPTION_OPEN", "HTTP_OPTION_CONNECT", "HTTP_OPTION_REQUEST"};
-        const bool open[] = {m_open != nullptr, m_connect != nullptr, m_request != nullptr};
+        const bool open[] = {m_open != nullptr, m_connect != nullptr, m_transfer.IsOpen()};
         if (handleKind < HTTP_OPTION_OPEN || handleKind > HTTP_OPTION_REQUEST) {
             ReportError(false, wxString::Format(wxS("GetOptionHandle() - invalid type=%d"), handleKind));
             return SetError(label, false, CURLE_BAD_FUNCTION_ARGUMENT);
         }
         if (!open[handleKind - HTTP_OPTION_OPEN]) {
-            ReportError(false, wxString::Format(wxS("GetOptionHandle(%s) - handle not open"),
-                                                names[handleKind - HTTP_OPTION_OPEN]));
+            ReportError(false,
+                wxString::Format(wxS("GetOptionHandle(%s) - handle not open"), names[handleKind - HTTP_OPTION_OPEN]));
             return SetError(label, false, CURLE_BAD_FUNCTION_ARGUMENT);
         }
     }
-
-    const long long ms = value;
-    switch (option) {
-    case HTTP_OPTION_CONNECT_TIMEOUT:
-        (global ? g_connectTimeoutMs.store(ms) : void(m_connectTimeoutMs = ms));
-        return true;
-    case HTTP_OPTION_SEND_TIMEOUT:
-        (global ? g_sendTimeoutMs.store(ms) : void(m_sendTimeoutMs = ms));
-        return true;
-    case HTTP_OPTION_RECEIVE_TIMEOUT:
-        (global ? g_receiveTimeoutMs.store(ms) : void(m_receiveTimeoutMs = ms));
-        return true;
-    case HTTP_OPTION_CONNECTED_STATE:
-        return true;
-    default:
+    if (!m_settings.SetOption(global, option, value))
         return SetError(label, false, CURLE_UNKNOWN_OPTION);
-    }
-}
-
-void Http::ReleaseRequest()
-{
-    if (m_request) {
-        if (m_added && m_open)
-            m_curl->multi_remove_handle(m_open, m_request);
-        m_curl->easy_cleanup(m_request);
-        m_request = nullptr;
-    }
-    m_added = false;
-    if (m_headerList)
-        m_curl->slist_free_all(m_headerList);
-    m_headerList = nullptr;
-    SecureWipe(m_body);
-    m_pending.clear();
-    m_pendingPos = 0;
-    m_responseHeaders.clear();
-    m_headersDone = false;
-    m_transferDone = false;
+    return true;
 }
 
 bool Http::Close(bool force)
 {
-    if (m_request && m_added && m_open && m_curl->multi_remove_handle(m_open, m_request) != CURLM_OK && !force)
+    if (!m_transfer.Detach(force))
         return SetError(wxS("InternetCloseHandle m_request"), true);
-    m_added = false;
-    ReleaseRequest();
+    m_transfer.Release();
     if (m_connect) {
         m_curl->url_cleanup(m_connect);
         m_connect = nullptr;
@@ -914,16 +422,10 @@ bool Http::Close(bool force)
             m_curl->multi_cleanup(m_open);
         m_open = nullptr;
     }
-    m_errorcode = 0;
-    m_errordesc.clear();
+    m_error.Clear();
     m_url.clear();
     m_path.clear();
-    m_headers.clear();
-    m_query.clear();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_post.clear();
-    }
+    m_form.Clear();
     return true;
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "net/HttpError.h"
+#include "net/HttpForm.h"
+#include "net/HttpSettings.h"
+#include "net/HttpTransfer.h"
+
 #include <wx/string.h>
 
 #include <curl/curl.h>
@@ -7,41 +12,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
 class CurlLibrary;
 
 // Handle kinds for SetOption.
 enum HttpOptionHandle {
-    HTTP_OPTION_GLOBAL = 1,   // process-wide
-    HTTP_OPTION_OPEN = 2,     // m_open
+    HTTP_OPTION_GLOBAL = 1,  // process-wide
+    HTTP_OPTION_OPEN = 2,  // m_open
     HTTP_OPTION_CONNECT = 3,  // m_connect
-    HTTP_OPTION_REQUEST = 4,  // m_request
-};
-
-// Option numbers understood by SetOption (values in milliseconds for the
-// time-outs). A time-out is the longest wait without any progress.
-enum HttpOptionNumber {
-    HTTP_OPTION_CONNECT_TIMEOUT = 2,
-    HTTP_OPTION_SEND_TIMEOUT = 5,     // connecting and sending the request
-    HTTP_OPTION_RECEIVE_TIMEOUT = 6,  // waiting for the answer and its body
-    HTTP_OPTION_CONNECTED_STATE = 50, // accepted for compatibility; no effect
-};
-
-// Bounds on one exchange, against a service that stalls, trickles or sends
-// without end. Zero switches a bound off.
-struct HttpLimits {
-    // The whole exchange, from Connect to the end of the body.
-    long long totalMs = 90000;
-    // A transfer slower than lowSpeedBytes a second for lowSpeedSeconds ends.
-    long lowSpeedBytes = 1024;
-    long lowSpeedSeconds = 30;
-    // The most body bytes accepted, counted after any decoding; about five
-    // times the answer for a vault of 50,000 sites.
-    size_t maxBodyBytes = size_t(256) << 20;
+    HTTP_OPTION_REQUEST = 4,  // m_transfer
 };
 
 // Info levels for QueryResultLong / QueryResultString.
@@ -133,18 +114,18 @@ public:
     bool IsAborted() const { return m_aborted.load(); }
 
     // The server answered, but with something this client does not take.
-    bool IsAnswerRefused() const { return m_refusal != CURLE_OK; }
+    bool IsAnswerRefused() const { return m_transfer.IsRefused(); }
 
     wxString GetRedirectUrl() const { return m_redirect; }
-    uint32_t GetErrorCode() const { return m_errorcode; }
-    wxString GetErrorDesc() const { return m_errordesc; }
+    uint32_t GetErrorCode() const { return m_error.Code(); }
+    wxString GetErrorDesc() const { return m_error.Description(); }
 
     // PEM file of roots trusted besides the system store, for private CAs
     // and tests. The process-wide file applies to every object without its
     // own.
     static void SetDefaultCaFile(const wxString& path);
     static wxString GetDefaultCaFile();
-    void SetCaFile(const wxString& path) { m_caFile = path; }
+    void SetCaFile(const wxString& path) { m_settings.SetCaFile(path); }
 
     // URL whose server Connect's ping checks instead of the URL's own
     // (empty: the URL's own).
@@ -166,28 +147,12 @@ private:
     const CurlLibrary& Curl();
     std::string CodeText(uint32_t code);
     bool SetError(const wxString& label, bool close = false, uint32_t code = 0);
+    bool Check(CURLcode outcome, const wxString& label);
     bool Ping();
     bool CrackUrl(const wxString& url);
-    wxString BuildObjectName();
-    std::string BuildBody();
-    bool PrepareTransfer(const std::string& url, bool post);
+    bool BuildRequestUrl(const wxString& objectName, std::string& requestUrl);
     bool SendLoop();
     bool HandleRedirect(long status);
-    bool Drive(bool (Http::*done)() const, const wxString& label);
-    bool HeadersDone() const;
-    bool BufferReady() const;
-    bool TransferDone() const;
-    CURLcode TransferResult() const;
-    bool Refuse(CURLcode code, const std::string& reason);
-    bool RefuseHeader(const std::string& name, const std::string& value);
-    long long TimeoutForPhase() const;
-    void ReleaseRequest();
-    void ReleaseSession();
-    bool FindHeader(const std::string& lowerName, long index, std::string& value) const;
-
-    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
-    static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow);
 
     // The process's library from the first Connect on, unless the
     // constructor was given one; every libcurl handle below implies it.
@@ -198,48 +163,16 @@ private:
 
     // m_open: the multi handle every wait happens on (Abort wakes it);
     // m_connect: the parsed URL (scheme, host, port, credentials);
-    // m_request: the transfer.
+    // m_transfer (below): the transfer, which runs on m_open.
     CURLM* m_open = nullptr;
     CURLU* m_connect = nullptr;
-    CURL* m_request = nullptr;
-
-    uint32_t m_errorcode = 0;
-    wxString m_errordesc;
-    std::map<wxString, wxString> m_headers;
-    std::map<wxString, wxString> m_query;
-    std::map<wxString, wxString> m_post;
-    std::mutex m_lock;  // guards m_post
 
     // Guards m_open against Abort racing with Close.
     std::mutex m_openLock;
     std::atomic<bool> m_aborted{false};
 
-    wxString m_caFile;
-    long long m_sendTimeoutMs = -1;  // -1: use the process-wide value
-    long long m_receiveTimeoutMs = -1;
-    long long m_connectTimeoutMs = -1;
-    HttpLimits m_limits;
-    bool m_ownLimits = false;
-    long long m_deadlineMs = 0;  // end of the exchange; 0: none
-
-    // State of the transfer in progress.
-    struct curl_slist* m_headerList = nullptr;
-    std::string m_body;
-    char m_curlError[CURL_ERROR_SIZE] = {};
-    std::vector<std::pair<std::string, std::string>> m_responseHeaders;  // lower-case name, value
-    long m_status = 0;
-    bool m_headersDone = false;
-    bool m_transferDone = false;
-    CURLcode m_result = CURLE_OK;
-    bool m_added = false;      // m_request is on m_open
-    bool m_requestSent = false;
-    std::string m_pending;     // body bytes received; those before m_pendingPos are handed out
-    size_t m_pendingPos = 0;
-    size_t m_wanted = 0;       // bytes the current ReadResponse waits for
-    size_t m_received = 0;     // body bytes of this transfer so far
-    CURLcode m_refusal = CURLE_OK;  // why the answer was refused
-    std::string m_refusalReason;
-    curl_off_t m_lastUp = 0;
-    curl_off_t m_lastDown = 0;
-    long long m_lastActivityMs = 0;
+    HttpError m_error;
+    HttpForm m_form;
+    HttpSettings m_settings;
+    HttpTransfer m_transfer{m_settings, m_aborted};
 };
