@@ -10,11 +10,11 @@
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/common/Icons.h"
+#include "ui/export/ExportWriter.h"
 #include "ui/main/ClipboardCopy.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/SiteListCtrl.h"
 #include "ui/main/TextFold.h"
-#include "ui/export/ExportWriter.h"
 #include "vault/VaultData.h"
 #include "vault/VaultParser.h"
 
@@ -163,8 +163,8 @@ Frame::~Frame()
 
 void Frame::CreateSearchBox()
 {
-    searchCtrl = new wxSearchCtrl(toolbar, wxID_ANY, wxString(), wxDefaultPosition,
-        wxSize(FromDIP(SearchBoxWidth), -1), wxTE_PROCESS_ENTER | wxBORDER_SUNKEN);
+    searchCtrl = new wxSearchCtrl(toolbar, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(SearchBoxWidth), -1),
+        wxTE_PROCESS_ENTER | wxBORDER_SUNKEN);
     searchCtrl->SetName(wxS("searchCtrl"));
     searchCtrl->ShowSearchButton(true);
     searchCtrl->ShowCancelButton(true);
@@ -203,7 +203,6 @@ void Frame::RemoveUnusedCommands()
     if (toolbar->FindById(ID_TOOL_REFRESH))
         toolbar->DeleteTool(ID_TOOL_REFRESH);
 }
-
 
 void Frame::DeliverOpenCommand()
 {
@@ -284,8 +283,7 @@ void Frame::TogglePane(wxSplitterWindow* splitter, wxWindow* pane, int toolId)
 wxString Frame::WidenYears(const wxString& notice, int startYear, int currentYear)
 {
     wxString widened = notice;
-    widened.Replace(wxString::Format(wxS(" %d "), startYear),
-        wxString::Format(wxS(" %d-%d "), startYear, currentYear));
+    widened.Replace(wxString::Format(wxS(" %d "), startYear), wxString::Format(wxS(" %d-%d "), startYear, currentYear));
     return widened;
 }
 
@@ -312,9 +310,15 @@ void Frame::OnToolOpen(wxCommandEvent& event)
 }
 
 // Refresh and the Installer are removed when the window is built.
-void Frame::OnMenuRefresh(wxCommandEvent&) {}
-void Frame::OnToolRefresh(wxCommandEvent&) {}
-void Frame::OnMenuInstaller(wxCommandEvent&) {}
+void Frame::OnMenuRefresh(wxCommandEvent&)
+{
+}
+void Frame::OnToolRefresh(wxCommandEvent&)
+{
+}
+void Frame::OnMenuInstaller(wxCommandEvent&)
+{
+}
 
 void Frame::OnMenuExport(wxCommandEvent&)
 {
@@ -462,8 +466,8 @@ void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
     StripeGroups();
     m_suppressSelection = true;
     if (groupList->GetItemCount() > 0)
-        groupList->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        groupList->SetItemState(
+            0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_suppressSelection = false;
     statusBar->SetStatusText(wxString::Format(_("%d groups / %d items"), GroupRows::DistinctGroups(m_groupRows),
                                  m_vault ? static_cast<int>(m_vault->accounts.size()) : 0),
@@ -483,8 +487,8 @@ struct GroupSort {
 int wxCALLBACK CompareGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr data)
 {
     const auto* sort = reinterpret_cast<const GroupSort*>(data);
-    return GroupRows::Compare((*sort->rows)[static_cast<size_t>(a)], (*sort->rows)[static_cast<size_t>(b)],
-        sort->column, sort->direction);
+    return GroupRows::Compare(
+        (*sort->rows)[static_cast<size_t>(a)], (*sort->rows)[static_cast<size_t>(b)], sort->column, sort->direction);
 }
 
 }  // namespace
@@ -748,8 +752,8 @@ void Frame::CopySelectedField(const wxString& key)
                 MessageIcon::Warning);
             return;
         }
-        if ((password || key == wxS("extra")) && SiteFacts::Protected(site) && !PasswordsShown()
-            && !RepromptMasterPassword())
+        if ((password || key == wxS("extra")) && SiteFacts::Protected(site) && !PasswordsShown() &&
+            !RepromptMasterPassword())
             return;
     }
     ShowCopiedNotice(text, password);
@@ -767,24 +771,60 @@ void Frame::ShowCopiedNotice(const wxString& text, bool isPassword)
         wxString shown = text;
         if (shown.length() > NoteCut)
             shown = shown.Left(NoteCut) + wxS("\n\n...not all text is shown");
-        message = wxString::Format(_("The following selected values were copied to the clipboard:\n\n%s"), shown)
-            + wxS("\n\n") + clearing;
+        message = wxString::Format(_("The following selected values were copied to the clipboard:\n\n%s"), shown) +
+            wxS("\n\n") + clearing;
     }
     DialogSeam::ShowMessage(_("Your Data Was Copied to the Clipboard"), message, MessageIcon::Information);
 }
 
-void Frame::OnMenuCopyUsername(wxCommandEvent&) { CopySelectedField(wxS("username")); }
-void Frame::OnMenuCopyPassword(wxCommandEvent&) { CopySelectedField(wxS("password")); }
-void Frame::OnMenuCopyUrl(wxCommandEvent&) { CopySelectedField(wxS("url")); }
-void Frame::OnMenuCopyNotes(wxCommandEvent&) { CopySelectedField(wxS("extra")); }
-void Frame::OnMenuCopySiteName(wxCommandEvent&) { CopySelectedField(wxS("name")); }
-void Frame::OnMenuCopyGroupName(wxCommandEvent&) { CopySelectedField(wxS("group")); }
-void Frame::OnToolCopyUsername(wxCommandEvent& event) { OnMenuCopyUsername(event); }
-void Frame::OnToolCopyPassword(wxCommandEvent& event) { OnMenuCopyPassword(event); }
-void Frame::OnToolCopyUrl(wxCommandEvent& event) { OnMenuCopyUrl(event); }
-void Frame::OnToolCopyNotes(wxCommandEvent& event) { OnMenuCopyNotes(event); }
-void Frame::OnToolCopySiteName(wxCommandEvent& event) { OnMenuCopySiteName(event); }
-void Frame::OnToolCopyGroupName(wxCommandEvent& event) { OnMenuCopyGroupName(event); }
+void Frame::OnMenuCopyUsername(wxCommandEvent&)
+{
+    CopySelectedField(wxS("username"));
+}
+void Frame::OnMenuCopyPassword(wxCommandEvent&)
+{
+    CopySelectedField(wxS("password"));
+}
+void Frame::OnMenuCopyUrl(wxCommandEvent&)
+{
+    CopySelectedField(wxS("url"));
+}
+void Frame::OnMenuCopyNotes(wxCommandEvent&)
+{
+    CopySelectedField(wxS("extra"));
+}
+void Frame::OnMenuCopySiteName(wxCommandEvent&)
+{
+    CopySelectedField(wxS("name"));
+}
+void Frame::OnMenuCopyGroupName(wxCommandEvent&)
+{
+    CopySelectedField(wxS("group"));
+}
+void Frame::OnToolCopyUsername(wxCommandEvent& event)
+{
+    OnMenuCopyUsername(event);
+}
+void Frame::OnToolCopyPassword(wxCommandEvent& event)
+{
+    OnMenuCopyPassword(event);
+}
+void Frame::OnToolCopyUrl(wxCommandEvent& event)
+{
+    OnMenuCopyUrl(event);
+}
+void Frame::OnToolCopyNotes(wxCommandEvent& event)
+{
+    OnMenuCopyNotes(event);
+}
+void Frame::OnToolCopySiteName(wxCommandEvent& event)
+{
+    OnMenuCopySiteName(event);
+}
+void Frame::OnToolCopyGroupName(wxCommandEvent& event)
+{
+    OnMenuCopyGroupName(event);
+}
 
 void Frame::OnSiteListDoubleClick(wxMouseEvent& event)
 {
@@ -815,7 +855,8 @@ bool Frame::RepromptMasterPassword()
     wxString candidate = DeriveKeyHex(properties.GetString(wxS("email"), NO_DEFAULT), dialog.GetValue());
     const wxScopedCharBuffer a = candidate.utf8_str();
     const wxScopedCharBuffer b = keyhex.utf8_str();
-    const bool right = !keyhex.empty() && a.length() == b.length() && CRYPTO_memcmp(a.data(), b.data(), a.length()) == 0;
+    const bool right =
+        !keyhex.empty() && a.length() == b.length() && CRYPTO_memcmp(a.data(), b.data(), a.length()) == 0;
     if (right)
         return true;
     DialogSeam::ShowMessage(_("The Tessarin Master Password you entered is not correct."),
@@ -879,8 +920,8 @@ void Frame::RunSearch()
     // others only when the current row is among them.
     if (!resultsSelected) {
         m_suppressSelection = true;
-        groupList->SetItemState(results, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        groupList->SetItemState(
+            results, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         m_suppressSelection = false;
     }
     siteList->rows.Search(Utf8(searchCtrl->GetValue()), PasswordsShown());
