@@ -4,7 +4,6 @@
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/ServiceUrl.h"
-#include "app/SettingsStore.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
 #include "messaging/wxEVENT.h"
@@ -45,12 +44,9 @@ const wxString LegalNotice =
     wxS("\n\nCopyright (C) 2009 Tessarin. All rights reserved.\nFobbet opens your vault read-only; "
         "it never changes the data at Tessarin.");
 
-constexpr int SearchBoxWidth = 500;
 constexpr int StatusCountWidth = 200;
 constexpr int InitialInnerSash = 700;
 
-constexpr size_t HistoryLimit = 10;
-const wxString SearchHistoryKey = wxS("dbsearchhistory");
 const wxString NoPromptMarker = wxS("donotpromptformasterpassword");
 const wxString Masked = wxS("********");
 const wxColour BuiltInText(0x00, 0x00, 0xff);
@@ -140,9 +136,10 @@ const int DataTools[] = {
 
 }  // namespace
 
-Frame::Frame()
+Frame::Frame() : m_searchBox(toolbar, [this] { RunSearch(); })
 {
-    CreateSearchBox();
+    searchCtrl = m_searchBox.Control();
+    searchHistory = m_searchBox.History().Menu();
     toolbar->ToggleTool(ID_TOOL_TOGGLE_GROUPS, true);
     toolbar->ToggleTool(ID_TOOL_TOGGLE_NOTES, true);
     toolbar->ToggleTool(ID_TOOL_TOGGLE_DETAILS, false);
@@ -159,24 +156,6 @@ Frame::Frame()
 Frame::~Frame()
 {
     Unbind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
-}
-
-void Frame::CreateSearchBox()
-{
-    searchCtrl = new wxSearchCtrl(toolbar, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(SearchBoxWidth), -1),
-        wxTE_PROCESS_ENTER | wxBORDER_SUNKEN);
-    searchCtrl->SetName(wxS("searchCtrl"));
-    searchCtrl->ShowSearchButton(true);
-    searchCtrl->ShowCancelButton(true);
-    searchHistory = new wxMenu;
-    searchCtrl->SetMenu(searchHistory);
-    searchCtrl->Bind(wxEVT_TEXT, &Frame::OnSearchUpdated, this);
-    searchCtrl->Bind(wxEVT_SEARCH, &Frame::OnSearchEnter, this);
-    searchCtrl->Bind(wxEVT_SEARCH_CANCEL, &Frame::OnSearchCancel, this);
-    searchCtrl->Bind(wxEVT_MENU, &Frame::OnSearchHistoryChosen, this);
-    toolbar->AddControl(searchCtrl);
-    toolbar->Realize();
-    LoadSearchHistory();
 }
 
 void Frame::EnableDataCommands(bool enable)
@@ -894,12 +873,6 @@ long Frame::SearchResultsRow() const
     return -1;
 }
 
-void Frame::OnSearchUpdated(wxCommandEvent& event)
-{
-    event.Skip();
-    RunSearch();
-}
-
 void Frame::RunSearch()
 {
     if (!m_vault)
@@ -927,89 +900,4 @@ void Frame::RunSearch()
     siteList->rows.Search(Utf8(searchCtrl->GetValue()), PasswordsShown());
     SortAndShowSites(SiteRows::Name);
     groupList->SetItem(results, GroupRows::Total, wxString::Format(wxS("%zu"), siteList->rows.Count()));
-}
-
-// A menu label shows '&' as a mnemonic mark and takes what follows a tab
-// for an accelerator, so the label escapes the one and replaces the other;
-// the texts themselves are kept apart, exactly as typed.
-void Frame::InsertHistoryEntry(size_t position, const wxString& text)
-{
-    wxString label = text;
-    label.Replace(wxS("&"), wxS("&&"));
-    label.Replace(wxS("\t"), wxS(" "));
-    searchHistory->Insert(position, wxID_ANY, label, wxString::Format(_("Case insensitive search for %s"), text));
-    m_searchTexts.insert(m_searchTexts.begin() + static_cast<std::ptrdiff_t>(position), text);
-}
-
-void Frame::RemoveHistoryEntry(size_t position)
-{
-    searchHistory->Destroy(searchHistory->FindItemByPosition(position));
-    m_searchTexts.erase(m_searchTexts.begin() + static_cast<std::ptrdiff_t>(position));
-}
-
-void Frame::RemoveHistoryText(const wxString& text)
-{
-    const auto same = std::find(m_searchTexts.begin(), m_searchTexts.end(), text);
-    if (same != m_searchTexts.end())
-        RemoveHistoryEntry(static_cast<size_t>(same - m_searchTexts.begin()));
-}
-
-void Frame::OnSearchEnter(wxCommandEvent& event)
-{
-    event.Skip();
-    const wxString text = searchCtrl->GetValue();
-    if (text.empty())
-        return;
-    RemoveHistoryText(text);
-    if (m_searchTexts.size() >= HistoryLimit)
-        RemoveHistoryEntry(HistoryLimit - 1);
-    InsertHistoryEntry(0, text);
-    RewriteSearchHistory();
-    RunSearch();
-}
-
-void Frame::OnSearchCancel(wxCommandEvent& event)
-{
-    event.Skip();
-    const wxString text = searchCtrl->GetValue();
-    if (text.empty())
-        return;
-    RemoveHistoryText(text);
-    RewriteSearchHistory();
-    searchCtrl->SetValue(wxString());
-}
-
-void Frame::OnSearchHistoryChosen(wxCommandEvent& event)
-{
-    size_t position = 0;
-    for (const wxMenuItem* item : searchHistory->GetMenuItems()) {
-        if (item->GetId() == event.GetId() && position < m_searchTexts.size()) {
-            searchCtrl->SetValue(m_searchTexts[position]);
-            RunSearch();
-            return;
-        }
-        ++position;
-    }
-    event.Skip();
-}
-
-void Frame::LoadSearchHistory()
-{
-    App& app = TheApp();
-    if (!app.settings)
-        return;
-    for (const wxString& text : app.settings->GetSettingList(SearchHistoryKey)) {
-        if (m_searchTexts.size() >= HistoryLimit)
-            break;
-        InsertHistoryEntry(m_searchTexts.size(), text);
-    }
-}
-
-void Frame::RewriteSearchHistory()
-{
-    SettingsStore& settings = *TheApp().settings;
-    settings.RemoveSetting(SearchHistoryKey, SettingsStore::AllValues);
-    for (const wxString& text : m_searchTexts)
-        settings.AddSetting(text, SearchHistoryKey);
-    settings.SaveSettings();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/main/FBframe.h"
 #include "ui/main/PaneLayouts.h"
+#include "ui/main/SearchBox.h"
 
 #include "ui/main/GroupRows.h"
 
@@ -72,7 +73,7 @@ public:
     // The search history, most recent first, shown as the search box's menu.
     wxMenu* searchHistory = nullptr;
     // The history's texts as typed, in the menu's order.
-    const std::vector<wxString>& SearchTexts() const { return m_searchTexts; }
+    const std::vector<wxString>& SearchTexts() const { return m_searchBox.History().Texts(); }
 
 protected:
     void OnClose(wxCloseEvent& event) override;
@@ -142,18 +143,8 @@ private:
     void TrackHoverRow(wxListCtrl* list, Hover& hover, const wxPoint& at, const wxColour& colour);
     void RestoreHoverRow(wxListCtrl* list, Hover& hover);
     long SearchResultsRow() const;
-    void OnSearchUpdated(wxCommandEvent& event);
-    void OnSearchEnter(wxCommandEvent& event);
-    void OnSearchCancel(wxCommandEvent& event);
-    void OnSearchHistoryChosen(wxCommandEvent& event);
     void RunSearch();
-    void LoadSearchHistory();
-    void RewriteSearchHistory();
-    void InsertHistoryEntry(size_t position, const wxString& text);
-    void RemoveHistoryEntry(size_t position);
-    void RemoveHistoryText(const wxString& text);
 
-    void CreateSearchBox();
     void RemoveUnusedCommands();
     void ShowFeedbackWindow(const wxString& subject);
     void OpenDone(wxEVENT& message);
@@ -161,9 +152,9 @@ private:
 
     std::shared_ptr<const VaultData> m_vault;
     PaneLayouts m_paneLayouts;
+    SearchBox m_searchBox;
 
     std::vector<GroupRow> m_groupRows;
-    std::vector<wxString> m_searchTexts;
     // (name, value) of the detail rows.
     std::vector<std::pair<wxString, wxString>> m_detailRows;
     // Sort direction of each column: +1 ascending, -1 descending.
