@@ -5,19 +5,17 @@
 #include "app/Diagnostics.h"
 #include "app/ServiceUrl.h"
 #include "crypto/SecureWipe.h"
-#include "crypto/VaultCrypto.h"
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/common/Icons.h"
 #include "ui/export/ExportWriter.h"
-#include "ui/main/ClipboardCopy.h"
+#include "ui/main/ListLookup.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/SiteListCtrl.h"
 #include "ui/main/TextFold.h"
 #include "vault/VaultData.h"
 #include "vault/VaultParser.h"
 
-#include <openssl/crypto.h>
 #include <wx/artprov.h>
 #include <wx/datetime.h>
 #include <wx/imaglist.h>
@@ -29,7 +27,6 @@
 #include <wx/srchctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 #include <wx/toolbar.h>
 #include <wx/wupdlock.h>
 
@@ -47,7 +44,6 @@ const wxString LegalNotice =
 constexpr int StatusCountWidth = 200;
 constexpr int InitialInnerSash = 700;
 
-const wxString NoPromptMarker = wxS("donotpromptformasterpassword");
 const wxString Masked = wxS("********");
 const wxColour BuiltInText(0x00, 0x00, 0xff);
 const wxColour GroupOdd(0xf2, 0xff, 0xf0);
@@ -57,7 +53,6 @@ const wxColour DetailHover(0xf7, 0xde, 0xde);
 const wxColour SiteHover(0xce, 0xce, 0xf7);
 const wxColour NotesShown(0xf0, 0xf0, 0xf0);
 const wxColour NotesHidden(0xfc, 0xe5, 0xe5);
-constexpr int NoteCut = 400;
 
 // Images of the lists by name, from the desktop theme.
 struct NamedImage {
@@ -101,24 +96,6 @@ std::unique_ptr<wxImageList> MakeImageList(wxWindow* owner)
     return images;
 }
 
-// The next selected row after row (-1: the first); -1 when there is none.
-long NextSelected(const wxListCtrl* list, long row)
-{
-    return list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-}
-
-// The column under x in the rows' window (wxGTK's list hit-tests rows only).
-long ColumnAt(const wxListCtrl* list, int x)
-{
-    int left = list->CalcUnscrolledPosition(wxPoint(x, 0)).x;
-    for (int column = 0; column < list->GetColumnCount(); ++column) {
-        left -= list->GetColumnWidth(column);
-        if (left < 0)
-            return column;
-    }
-    return -1;
-}
-
 std::string Utf8(const wxString& text)
 {
     const wxScopedCharBuffer bytes = text.utf8_str();
@@ -136,7 +113,7 @@ const int DataTools[] = {
 
 }  // namespace
 
-Frame::Frame() : m_searchBox(toolbar, [this] { RunSearch(); })
+Frame::Frame() : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { RunSearch(); })
 {
     searchCtrl = m_searchBox.Control();
     searchHistory = m_searchBox.History().Menu();
@@ -188,11 +165,6 @@ void Frame::DeliverOpenCommand()
     wxCommandEvent open(wxEVT_MENU, menuItemOpen->GetId());
     open.SetEventObject(this);
     ProcessWindowEvent(open);
-}
-
-bool Frame::PasswordsShown() const
-{
-    return toolbar->GetToolState(ID_TOOL_SHOW_PASSWORDS);
 }
 
 void Frame::Events(wxEVENT& message)
@@ -542,7 +514,8 @@ void Frame::OnGroupListSelected(wxListEvent& event)
     if (m_suppressSelection)
         return;
     std::vector<std::string> names;
-    for (long item = NextSelected(groupList, -1); item != -1; item = NextSelected(groupList, item)) {
+    for (long item = ListLookup::NextSelected(groupList, -1); item != -1;
+         item = ListLookup::NextSelected(groupList, item)) {
         const GroupRow& row = m_groupRows[static_cast<size_t>(groupList->GetItemData(item))];
         if (row.builtIn && row.name == "Search Results") {
             RunSearch();
@@ -646,14 +619,12 @@ void Frame::OnListColClickDetail(wxListEvent& event)
 
 void Frame::TrackHoverRow(wxListCtrl* list, Hover& hover, const wxPoint& at, const wxColour& colour)
 {
-    int flags = 0;
-    const long row = list->HitTest(at, flags);
-    const bool onRow = row != wxNOT_FOUND && (flags & wxLIST_HITTEST_ONITEM);
-    if (onRow && row == hover.row)
+    const long row = ListLookup::RowAt(list, at);
+    if (row != -1 && row == hover.row)
         return;
     if (hover.row != -1)
         RestoreHoverRow(list, hover);
-    if (!onRow)
+    if (row == -1)
         return;
     hover.row = row;
     hover.saved = list->GetItemBackgroundColour(row);
@@ -681,9 +652,7 @@ void Frame::OnDetailListMotion(wxMouseEvent& event)
 
 void Frame::OnSiteListMotion(wxMouseEvent& event)
 {
-    int flags = 0;
-    const long row = siteList->HitTest(event.GetPosition(), flags);
-    siteList->SetHoveredRow(row != wxNOT_FOUND && (flags & wxLIST_HITTEST_ONITEM) ? row : -1);
+    siteList->SetHoveredRow(ListLookup::RowAt(siteList, event.GetPosition()));
     event.Skip();
 }
 
@@ -703,57 +672,6 @@ void Frame::OnSiteListLeave(wxMouseEvent& event)
 {
     siteList->SetHoveredRow(-1);
     event.Skip();
-}
-
-void Frame::CopySelectedField(const wxString& key)
-{
-    const wxString notCopied = _("Data Was Not Copied to the Clipboard");
-    if (siteList->GetSelectedItemCount() == 0) {
-        DialogSeam::ShowMessage(notCopied, _("Please select a site row first"), MessageIcon::Warning);
-        return;
-    }
-    const bool password = key == wxS("password");
-    const std::string name = Utf8(key);
-    wxString text;
-    for (long row = NextSelected(siteList, -1); row != -1; row = NextSelected(siteList, row)) {
-        const Account& site = siteList->rows.Site(static_cast<size_t>(row));
-        if (!text.empty())
-            text += wxS("\n");
-        if (key == wxS("username"))
-            text += ToWxString(SiteFacts::Username(site));
-        else if (password)
-            text += ToWxString(SiteFacts::Password(site));
-        else
-            text += ToWxString(site.attributes.Get(name));
-        if (password && SiteFacts::Shared(site)) {
-            DialogSeam::ShowMessage(notCopied,
-                _("Sorry, this is a shared account.\n\nYou are not permitted to copy the password."),
-                MessageIcon::Warning);
-            return;
-        }
-        if ((password || key == wxS("extra")) && SiteFacts::Protected(site) && !PasswordsShown() &&
-            !RepromptMasterPassword())
-            return;
-    }
-    ShowCopiedNotice(text, password);
-}
-
-void Frame::ShowCopiedNotice(const wxString& text, bool isPassword)
-{
-    if (!ClipboardCopy::CopyToClipboard(text, 2))
-        return;
-    const wxString clearing = _("Your data will be automatically cleared from the clipboard in 2 minutes.");
-    wxString message;
-    if (isPassword) {
-        message = _("The selected Passwords were copied to the clipboard.") + wxS("\n\n") + clearing;
-    } else {
-        wxString shown = text;
-        if (shown.length() > NoteCut)
-            shown = shown.Left(NoteCut) + wxS("\n\n...not all text is shown");
-        message = wxString::Format(_("The following selected values were copied to the clipboard:\n\n%s"), shown) +
-            wxS("\n\n") + clearing;
-    }
-    DialogSeam::ShowMessage(_("Your Data Was Copied to the Clipboard"), message, MessageIcon::Information);
 }
 
 void Frame::OnMenuCopyUsername(wxCommandEvent&)
@@ -808,59 +726,17 @@ void Frame::OnToolCopyGroupName(wxCommandEvent& event)
 void Frame::OnSiteListDoubleClick(wxMouseEvent& event)
 {
     event.Skip();
-    int flags = 0;
-    const long row = siteList->HitTest(event.GetPosition(), flags);
-    const long column = ColumnAt(siteList, event.GetPosition().x);
-    if (row == wxNOT_FOUND || !(flags & wxLIST_HITTEST_ONITEM) || column < 0)
-        return;
-    if (column == SiteRows::Password) {
-        CopySelectedField(wxS("password"));
-        return;
-    }
-    ShowCopiedNotice(siteList->CellText(row, column), false);
-}
-
-// The typed password is checked locally: the key derived from it and the
-// vault's email must equal the key the vault was opened with. The keys are
-// compared in constant time.
-bool Frame::RepromptMasterPassword()
-{
-    wxPasswordEntryDialog dialog(nullptr, _("Please Enter Your Tessarin Master Password"),
-        _("This Site Requires a Password Reprompt"), wxString(), wxOK | wxCANCEL | wxCENTRE);
-    if (DialogSeam::ShowModal(dialog) != wxID_OK)
-        return false;
-    const Properties& properties = TheApp().properties;
-    const wxString keyhex = properties.GetString(wxS("keyhex"), NO_DEFAULT);
-    wxString candidate = DeriveKeyHex(properties.GetString(wxS("email"), NO_DEFAULT), dialog.GetValue());
-    const wxScopedCharBuffer a = candidate.utf8_str();
-    const wxScopedCharBuffer b = keyhex.utf8_str();
-    const bool right =
-        !keyhex.empty() && a.length() == b.length() && CRYPTO_memcmp(a.data(), b.data(), a.length()) == 0;
-    if (right)
-        return true;
-    DialogSeam::ShowMessage(_("The Tessarin Master Password you entered is not correct."),
-        _("The Entered Tessarin Master Password Is Incorrect.\n\nPlease try again."), MessageIcon::Error);
-    return false;
+    m_siteCommands.CopyCellAt(event.GetPosition());
 }
 
 void Frame::OnMenuRevealPasswords(wxCommandEvent&)
 {
-    const bool wasShown = PasswordsShown();
-    if (!wasShown && !RepromptMasterPassword())
-        return;
-    toolbar->ToggleTool(ID_TOOL_SHOW_PASSWORDS, !wasShown);
-    wxCommandEvent tool(wxEVT_TOOL, ID_TOOL_SHOW_PASSWORDS);
-    tool.SetString(NoPromptMarker);
-    OnToolShowPasswords(tool);
+    m_siteCommands.TogglePasswords();
 }
 
-void Frame::OnToolShowPasswords(wxCommandEvent& event)
+void Frame::OnToolShowPasswords(wxCommandEvent&)
 {
-    if (PasswordsShown() && event.GetString() != NoPromptMarker && !RepromptMasterPassword()) {
-        toolbar->ToggleTool(ID_TOOL_SHOW_PASSWORDS, false);
-        return;
-    }
-    siteList->Refresh();
+    m_siteCommands.PasswordsToolToggled();
 }
 
 long Frame::SearchResultsRow() const
@@ -883,7 +759,8 @@ void Frame::RunSearch()
         return;
     }
     bool resultsSelected = false;
-    for (long item = NextSelected(groupList, -1); item != -1; item = NextSelected(groupList, item)) {
+    for (long item = ListLookup::NextSelected(groupList, -1); item != -1;
+         item = ListLookup::NextSelected(groupList, item)) {
         if (item == results)
             resultsSelected = true;
         else

@@ -3,6 +3,7 @@
 #include "ui/main/FBframe.h"
 #include "ui/main/PaneLayouts.h"
 #include "ui/main/SearchBox.h"
+#include "ui/main/SiteCommands.h"
 
 #include "ui/main/GroupRows.h"
 
@@ -52,7 +53,7 @@ public:
     void TogglePane(wxSplitterWindow* splitter, wxWindow* pane, int toolId);
 
     // The passwords-shown state: the check state of tool 1008.
-    bool PasswordsShown() const;
+    bool PasswordsShown() const { return m_siteCommands.PasswordsShown(); }
 
     // The About box's notice: each " <startYear> " becomes
     // " <startYear>-<currentYear> ".
@@ -63,11 +64,11 @@ public:
     void ShowSitesOfGroups(const std::vector<std::string>& names);
     // The field of every selected site, one a line, to the clipboard. key is
     // "username", "password", "url", "extra", "name" or "group".
-    void CopySelectedField(const wxString& key);
+    void CopySelectedField(const wxString& key) { m_siteCommands.CopySelectedField(key); }
     // Copies text and tells the user what was copied (passwords unnamed).
-    void ShowCopiedNotice(const wxString& text, bool isPassword);
+    void ShowCopiedNotice(const wxString& text, bool isPassword) { SiteCommands::ShowCopiedNotice(text, isPassword); }
     // Asks for the master password again; true when it is the right one.
-    bool RepromptMasterPassword();
+    bool RepromptMasterPassword() { return SiteCommands::RepromptMasterPassword(); }
 
     wxSearchCtrl* searchCtrl = nullptr;
     // The search history, most recent first, shown as the search box's menu.
@@ -152,6 +153,7 @@ private:
 
     std::shared_ptr<const VaultData> m_vault;
     PaneLayouts m_paneLayouts;
+    SiteCommands m_siteCommands;
     SearchBox m_searchBox;
 
     std::vector<GroupRow> m_groupRows;
