@@ -4,17 +4,14 @@
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/ServiceUrl.h"
-#include "crypto/SecureWipe.h"
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/common/Icons.h"
-#include "ui/export/ExportWriter.h"
 #include "ui/main/ListLookup.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/SiteListCtrl.h"
 #include "ui/main/TextFold.h"
 #include "vault/VaultData.h"
-#include "vault/VaultParser.h"
 
 #include <wx/artprov.h>
 #include <wx/datetime.h>
@@ -113,7 +110,7 @@ const int DataTools[] = {
 
 }  // namespace
 
-Frame::Frame() : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { RunSearch(); })
+Frame::Frame() : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { RunSearch(); }), m_replies(*this)
 {
     searchCtrl = m_searchBox.Control();
     searchHistory = m_searchBox.History().Menu();
@@ -171,59 +168,14 @@ void Frame::Events(wxEVENT& message)
 {
     const wxString command = message.GetStringParam(wxS("cmd"));
     if (command == wxS("opendone")) {
-        OpenDone(message);
+        m_replies.OpenDone(message);
         return;
     }
     if (command == wxS("exportdone")) {
-        ExportDone(message);
+        m_replies.ExportDone(message);
         return;
     }
     ReportError(false, wxString::Format(wxS("Frame::Events() received invalid cmd=%s"), command));
-}
-
-void Frame::OpenDone(wxEVENT& message)
-{
-    App& app = TheApp();
-    if (message.GetStringParam(wxS("action")) != wxS("parsexml")) {
-        app.CloseOpenWindow();
-        return;
-    }
-    std::unique_ptr<std::string> document(static_cast<std::string*>(message.TakePointerParam(wxS("xmldata"))));
-    auto vault = std::make_shared<VaultData>();
-    if (document && ParseXml(std::move(*document), *vault, app.properties)) {
-        PopulateLists(std::move(vault));
-        app.CloseOpenWindow();
-    }
-    app.CloseProgressWindow();
-    if (document)
-        SecureWipe(*document);
-}
-
-// "exportcsv" asks this window to write its vault copy as CSV; a written
-// file, or the encrypted copy the export window wrote ("exportsuccess"), ends
-// in the success box. Any other action only closes the export window.
-void Frame::ExportDone(wxEVENT& message)
-{
-    App& app = TheApp();
-    const wxString action = message.GetStringParam(wxS("action"));
-    if (action == wxS("exportcsv")) {
-        const wxString path = message.GetStringParam(wxS("filepath"));
-        if (!m_vault || !ExportWriter::WriteCsv(*m_vault, path)) {
-            ReportError(m_vault != nullptr, wxS("Frame::ExportDone() no vault to export"));
-            app.CloseProgressWindow();
-            return;
-        }
-        message.SetStringParam(wxS("action"), wxS("exportsuccess"));
-        ExportDone(message);
-        return;
-    }
-    if (action == wxS("exportsuccess")) {
-        app.CloseProgressWindow();
-        DialogSeam::ShowMessage(wxGetTranslation(ExportWriter::SuccessCaption),
-            ExportWriter::SuccessText(app.properties.GetString(wxS("encrypteddatatype"), wxString())),
-            MessageIcon::Information);
-    }
-    app.CloseExportWindow();
 }
 
 void Frame::TogglePane(wxSplitterWindow* splitter, wxWindow* pane, int toolId)

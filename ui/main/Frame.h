@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/main/FBframe.h"
+#include "ui/main/OpenExportReplies.h"
 #include "ui/main/PaneLayouts.h"
 #include "ui/main/SearchBox.h"
 #include "ui/main/SiteCommands.h"
@@ -148,13 +149,12 @@ private:
 
     void RemoveUnusedCommands();
     void ShowFeedbackWindow(const wxString& subject);
-    void OpenDone(wxEVENT& message);
-    void ExportDone(wxEVENT& message);
 
     std::shared_ptr<const VaultData> m_vault;
     PaneLayouts m_paneLayouts;
     SiteCommands m_siteCommands;
     SearchBox m_searchBox;
+    OpenExportReplies m_replies;
 
     std::vector<GroupRow> m_groupRows;
     // (name, value) of the detail rows.
