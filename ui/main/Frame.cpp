@@ -6,28 +6,19 @@
 #include "app/ServiceUrl.h"
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
-#include "ui/common/Icons.h"
-#include "ui/main/ListLookup.h"
-#include "ui/main/SiteFacts.h"
-#include "ui/main/SiteListCtrl.h"
-#include "ui/main/TextFold.h"
+#include "ui/main/ListPresenter.h"
 #include "vault/VaultData.h"
 
-#include <wx/artprov.h>
 #include <wx/datetime.h>
-#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/srchctrl.h>
 #include <wx/statusbr.h>
-#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/wupdlock.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -41,64 +32,6 @@ const wxString LegalNotice =
 constexpr int StatusCountWidth = 200;
 constexpr int InitialInnerSash = 700;
 
-const wxString Masked = wxS("********");
-const wxColour BuiltInText(0x00, 0x00, 0xff);
-const wxColour GroupOdd(0xf2, 0xff, 0xf0);
-const wxColour GroupHover(0xdc, 0xff, 0xd6);
-const wxColour DetailOdd(0xfc, 0xf2, 0xf2);
-const wxColour DetailHover(0xf7, 0xde, 0xde);
-const wxColour SiteHover(0xce, 0xce, 0xf7);
-const wxColour NotesShown(0xf0, 0xf0, 0xf0);
-const wxColour NotesHidden(0xfc, 0xe5, 0xe5);
-
-// Images of the lists by name, from the desktop theme.
-struct NamedImage {
-    const char* name;
-    wxArtID art;
-};
-const NamedImage ListImages[] = {
-    {"sortup", wxART_GO_UP},
-    {"sortdown", wxART_GO_DOWN},
-    {"def", wxART_NORMAL_FILE},
-    {"all", wxART_FOLDER},
-    {"fav", wxART_ADD_BOOKMARK},
-    {"sec", wxART_HELP_BOOK},
-    {"gen", wxART_EXECUTABLE_FILE},
-    {"nev", wxART_CROSS_MARK},
-    {"ser", wxART_FIND},
-};
-
-// Image indices in every list's image list: the order of ListImages.
-int ImageIndex(const std::string& name)
-{
-    for (size_t i = 0; i < std::size(ListImages); ++i) {
-        if (name == ListImages[i].name)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-std::unique_ptr<wxImageList> MakeImageList(wxWindow* owner)
-{
-    const wxSize size = owner->FromDIP(wxSize(16, 16));
-    auto images = std::make_unique<wxImageList>(size.x, size.y, true);
-    for (const NamedImage& image : ListImages) {
-        wxBitmap bitmap = Icons::Art(image.art, wxART_LIST).GetBitmap(size);
-        if (!bitmap.IsOk() || bitmap.GetSize() != size) {
-            bitmap = wxBitmap(size);
-            bitmap.SetMask(new wxMask(bitmap, *wxBLACK));
-        }
-        images->Add(bitmap);
-    }
-    return images;
-}
-
-std::string Utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
 const int DataTools[] = {
     FBframe::ID_TOOL_COPY_USERNAME,
     FBframe::ID_TOOL_COPY_PASSWORD,
@@ -110,7 +43,9 @@ const int DataTools[] = {
 
 }  // namespace
 
-Frame::Frame() : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { RunSearch(); }), m_replies(*this)
+Frame::Frame()
+    : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { m_lists->ShowSearchResults(); }),
+      m_replies(*this)
 {
     searchCtrl = m_searchBox.Control();
     searchHistory = m_searchBox.History().Menu();
@@ -122,7 +57,7 @@ Frame::Frame() : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] 
     repromptBar->Hide();
     const int widths[] = {-1, FromDIP(StatusCountWidth)};
     statusBar->SetFieldsCount(2, widths);
-    SetUpLists();
+    m_lists = std::make_unique<ListPresenter>(*this, searchCtrl, [this] { return PasswordsShown(); });
     EnableDataCommands(false);
     Bind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
 }
@@ -188,6 +123,26 @@ wxString Frame::WidenYears(const wxString& notice, int startYear, int currentYea
     wxString widened = notice;
     widened.Replace(wxString::Format(wxS(" %d "), startYear), wxString::Format(wxS(" %d-%d "), startYear, currentYear));
     return widened;
+}
+
+void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
+{
+    // The whole window is frozen: the status bar would otherwise draw the
+    // window at once for each new text, before the lists are filled.
+    const wxWindowUpdateLocker frozen(this);
+    statusBar->SetStatusText(wxString(), 0);
+    statusBar->SetStatusText(wxString(), 1);
+    m_vault = std::move(vault);
+    m_lists->ShowGroupsOf(m_vault);
+    statusBar->SetStatusText(wxString::Format(_("%d groups / %d items"), m_lists->DistinctGroups(),
+                                 m_vault ? static_cast<int>(m_vault->accounts.size()) : 0),
+        1);
+    ShowSitesOfGroups({"All"});
+}
+
+void Frame::ShowSitesOfGroups(const std::vector<std::string>& names)
+{
+    m_lists->ShowSitesOfGroups(names);
 }
 
 void Frame::OnClose(wxCloseEvent&)
@@ -305,221 +260,22 @@ void Frame::OnMenuAbout(wxCommandEvent&)
         MessageIcon::Information);
 }
 
-void Frame::SetUpLists()
-{
-    m_groupImages = MakeImageList(this);
-    m_siteImages = MakeImageList(this);
-    m_detailImages = MakeImageList(this);
-    groupList->SetImageList(m_groupImages.get(), wxIMAGE_LIST_SMALL);
-    siteList->SetImageList(m_siteImages.get(), wxIMAGE_LIST_SMALL);
-    detailList->SetImageList(m_detailImages.get(), wxIMAGE_LIST_SMALL);
-
-    groupList->AppendColumn(_("Group"), wxLIST_FORMAT_LEFT, FromDIP(130));
-    groupList->AppendColumn(_("Total"), wxLIST_FORMAT_RIGHT, FromDIP(65));
-    const std::pair<wxString, int> siteColumns[] = {{_("Group"), 130}, {_("Name"), 130}, {_("Username"), 100},
-        {_("Password"), 100}, {_("Url"), 150}, {_("Modified"), 110}};
-    for (const auto& [heading, width] : siteColumns)
-        siteList->AppendColumn(heading, wxLIST_FORMAT_LEFT, FromDIP(width));
-    detailList->AppendColumn(_("Name"));
-    detailList->AppendColumn(_("Value"));
-    SetHeaderImages(groupList, m_groupDirections, 2, GroupRows::Name);
-    SetHeaderImages(siteList, m_siteDirections, SiteRows::ColumnCount, SiteRows::Name);
-    SetHeaderImages(detailList, m_detailDirections, 2, 0);
-
-    siteList->defaultImage = ImageIndex("def");
-    siteList->passwordsShown = [this] { return PasswordsShown(); };
-}
-
-// The sorted column shows "sortdown" while ascending and "sortup" while
-// descending; the other columns show no image.
-void Frame::SetHeaderImages(wxListCtrl* list, const int* directions, int count, int sorted)
-{
-    for (int column = 0; column < count; ++column) {
-        const int image = column != sorted ? -1 : ImageIndex(directions[column] > 0 ? "sortdown" : "sortup");
-        wxListItem heading;
-        heading.SetMask(wxLIST_MASK_IMAGE);
-        heading.SetImage(image);
-        list->SetColumn(column, heading);
-    }
-}
-
-void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
-{
-    // The whole window is frozen: the status bar would otherwise draw the
-    // window at once for each new text, before the lists are filled.
-    const wxWindowUpdateLocker frozen(this);
-    statusBar->SetStatusText(wxString(), 0);
-    statusBar->SetStatusText(wxString(), 1);
-    m_vault = std::move(vault);
-    siteList->rows.Reset(m_vault);
-
-    groupList->Freeze();
-    RestoreHoverRow(groupList, m_groupHover);
-    groupList->DeleteAllItems();
-    m_groupRows = m_vault ? GroupRows::Build(siteList->rows) : std::vector<GroupRow>();
-    for (size_t i = 0; i < m_groupRows.size(); ++i) {
-        const GroupRow& row = m_groupRows[i];
-        const long item = groupList->InsertItem(static_cast<long>(i), ToWxString(row.name), ImageIndex(row.image));
-        groupList->SetItem(item, 1, wxString::Format(wxS("%d"), row.count));
-        if (row.builtIn)
-            groupList->SetItemTextColour(item, BuiltInText);
-        groupList->SetItemData(item, static_cast<long>(i));
-    }
-    SortGroups(GroupRows::Name);
-    StripeGroups();
-    m_suppressSelection = true;
-    if (groupList->GetItemCount() > 0)
-        groupList->SetItemState(
-            0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    m_suppressSelection = false;
-    statusBar->SetStatusText(wxString::Format(_("%d groups / %d items"), GroupRows::DistinctGroups(m_groupRows),
-                                 m_vault ? static_cast<int>(m_vault->accounts.size()) : 0),
-        1);
-    groupList->Thaw();
-    ShowSitesOfGroups({"All"});
-}
-
-namespace {
-
-struct GroupSort {
-    const std::vector<GroupRow>* rows;
-    GroupRows::Column column;
-    int direction;
-};
-
-int wxCALLBACK CompareGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr data)
-{
-    const auto* sort = reinterpret_cast<const GroupSort*>(data);
-    return GroupRows::Compare(
-        (*sort->rows)[static_cast<size_t>(a)], (*sort->rows)[static_cast<size_t>(b)], sort->column, sort->direction);
-}
-
-}  // namespace
-
-void Frame::SortGroups(int column)
-{
-    GroupSort sort{&m_groupRows, static_cast<GroupRows::Column>(column), m_groupDirections[column]};
-    if (!groupList->SortItems(CompareGroupItems, reinterpret_cast<wxIntPtr>(&sort)))
-        ReportError(false, wxS("OnListColClickGroup() SortItems() failed"));
-}
-
-void Frame::StripeGroups()
-{
-    for (long i = 0; i < groupList->GetItemCount(); ++i)
-        groupList->SetItemBackgroundColour(i, i % 2 ? GroupOdd : *wxWHITE);
-    m_groupHover = Hover();
-}
-
-void Frame::ShowSitesOfGroups(const std::vector<std::string>& names)
-{
-    ClearDetails();
-    notesText->Clear();
-    siteList->rows.ShowGroups(names);
-    SortAndShowSites(SiteRows::Name);
-}
-
-void Frame::SortAndShowSites(int column)
-{
-    siteList->rows.Sort(static_cast<SiteRows::Column>(column), m_siteDirections[column]);
-    siteList->ShowRows();
-}
-
-void Frame::ClearDetails()
-{
-    RestoreHoverRow(detailList, m_detailHover);
-    m_detailRows.clear();
-    detailList->DeleteAllItems();
-}
-
-void Frame::AddDetails(const Account& site)
-{
-    m_detailRows = {
-        {_("Autofill"), SiteFacts::Flag(site, "never_autofill") ? _("Never") : _("Always")},
-        {_("Favorite"), SiteFacts::Flag(site, "fav") ? _("Yes") : _("No")},
-    };
-    FillDetails(0);
-}
-
-// The detail list is two rows: they are written again in sorted order.
-void Frame::FillDetails(int column)
-{
-    const int direction = m_detailDirections[column];
-    std::stable_sort(m_detailRows.begin(), m_detailRows.end(), [&](const auto& a, const auto& b) {
-        const wxString& x = column == 0 ? a.first : a.second;
-        const wxString& y = column == 0 ? b.first : b.second;
-        return TextFold::Compare(Utf8(x), Utf8(y)) * direction < 0;
-    });
-    detailList->Freeze();
-    RestoreHoverRow(detailList, m_detailHover);
-    detailList->DeleteAllItems();
-    for (size_t i = 0; i < m_detailRows.size(); ++i) {
-        const long item = detailList->InsertItem(static_cast<long>(i), m_detailRows[i].first, ImageIndex("def"));
-        detailList->SetItem(item, 1, m_detailRows[i].second);
-        detailList->SetItemBackgroundColour(item, i % 2 ? DetailOdd : *wxWHITE);
-    }
-    detailList->Thaw();
-}
-
 void Frame::OnGroupListSelected(wxListEvent& event)
 {
     event.Skip();
-    if (m_suppressSelection)
-        return;
-    std::vector<std::string> names;
-    for (long item = ListLookup::NextSelected(groupList, -1); item != -1;
-         item = ListLookup::NextSelected(groupList, item)) {
-        const GroupRow& row = m_groupRows[static_cast<size_t>(groupList->GetItemData(item))];
-        if (row.builtIn && row.name == "Search Results") {
-            RunSearch();
-            return;
-        }
-        names.push_back(row.name);
-    }
-    ShowSitesOfGroups(names);
+    m_lists->GroupSelectionChanged();
 }
 
 void Frame::OnSiteListSelected(wxListEvent& event)
 {
     event.Skip();
-    if (siteList->GetSelectedItemCount() != 1 || event.GetIndex() < 0) {
-        notesText->Clear();
-        detailList->Freeze();
-        ClearDetails();
-        detailList->Thaw();
-        return;
-    }
-    const Account& site = siteList->rows.Site(static_cast<size_t>(event.GetIndex()));
-    const std::string_view notes = site.attributes.Get("extra");
-    const bool hidden = SiteFacts::Protected(site) && !PasswordsShown() && !notes.empty();
-    if (hidden) {
-        TheApp().properties.SetString(wxS("passwordprotectednotes"), ToWxString(notes));
-        notesText->Clear();
-        notesText->SetBackgroundColour(NotesHidden);
-        repromptBar->Show();
-    } else {
-        // The colour first: wxGTK gives inserted text the background set at
-        // that time.
-        notesText->SetBackgroundColour(NotesShown);
-        notesText->SetValue(ToWxString(notes));
-        repromptBar->Hide();
-    }
-    notesText->Refresh();
-    notesPanel->Layout();
-    detailList->Freeze();
-    AddDetails(site);
-    detailList->Thaw();
+    m_lists->SiteSelectionChanged(event.GetIndex());
 }
 
 void Frame::OnRevealNote(wxCommandEvent&)
 {
-    if (!RepromptMasterPassword())
-        return;
-    notesText->SetBackgroundColour(NotesShown);
-    notesText->SetValue(TheApp().properties.GetString(wxS("passwordprotectednotes"), NO_DEFAULT));
-    notesText->Refresh();
-    repromptBar->Hide();
-    notesPanel->Layout();
-    notesPanel->Refresh();
+    if (RepromptMasterPassword())
+        m_lists->RevealNotes();
 }
 
 void Frame::OnRepromptTextClick(wxMouseEvent&)
@@ -530,99 +286,52 @@ void Frame::OnRepromptTextClick(wxMouseEvent&)
 
 void Frame::OnListColClickGroup(wxListEvent& event)
 {
-    const int column = event.GetColumn();
-    if (column < 0 || column > 1)
-        return;
-    for (int c = 0; c < 2; ++c) {
-        if (c != column)
-            m_groupDirections[c] = -1;
-    }
-    m_groupDirections[column] = -m_groupDirections[column];
-    SetHeaderImages(groupList, m_groupDirections, 2, column);
-    RestoreHoverRow(groupList, m_groupHover);
-    SortGroups(column);
-    StripeGroups();
+    m_lists->SortGroupsBy(event.GetColumn());
 }
 
 void Frame::OnListColClickSite(wxListEvent& event)
 {
-    const int column = event.GetColumn();
-    if (column < 0 || column >= SiteRows::ColumnCount)
-        return;
-    for (int c = 0; c < SiteRows::ColumnCount; ++c) {
-        if (c != column)
-            m_siteDirections[c] = -1;
-    }
-    m_siteDirections[column] = -m_siteDirections[column];
-    SetHeaderImages(siteList, m_siteDirections, SiteRows::ColumnCount, column);
-    SortAndShowSites(column);
+    m_lists->SortSitesBy(event.GetColumn());
 }
 
 void Frame::OnListColClickDetail(wxListEvent& event)
 {
-    const int column = event.GetColumn();
-    if (column < 0 || column > 1)
-        return;
-    m_detailDirections[1 - column] = -1;
-    m_detailDirections[column] = -m_detailDirections[column];
-    SetHeaderImages(detailList, m_detailDirections, 2, column);
-    FillDetails(column);
-}
-
-void Frame::TrackHoverRow(wxListCtrl* list, Hover& hover, const wxPoint& at, const wxColour& colour)
-{
-    const long row = ListLookup::RowAt(list, at);
-    if (row != -1 && row == hover.row)
-        return;
-    if (hover.row != -1)
-        RestoreHoverRow(list, hover);
-    if (row == -1)
-        return;
-    hover.row = row;
-    hover.saved = list->GetItemBackgroundColour(row);
-    list->SetItemBackgroundColour(row, colour);
-}
-
-void Frame::RestoreHoverRow(wxListCtrl* list, Hover& hover)
-{
-    if (hover.row != -1 && hover.row < list->GetItemCount())
-        list->SetItemBackgroundColour(hover.row, hover.saved);
-    hover = Hover();
+    m_lists->SortDetailsBy(event.GetColumn());
 }
 
 void Frame::OnGroupListMotion(wxMouseEvent& event)
 {
-    TrackHoverRow(groupList, m_groupHover, event.GetPosition(), GroupHover);
-    event.Skip();
-}
-
-void Frame::OnDetailListMotion(wxMouseEvent& event)
-{
-    TrackHoverRow(detailList, m_detailHover, event.GetPosition(), DetailHover);
+    m_lists->HoverGroups(event.GetPosition());
     event.Skip();
 }
 
 void Frame::OnSiteListMotion(wxMouseEvent& event)
 {
-    siteList->SetHoveredRow(ListLookup::RowAt(siteList, event.GetPosition()));
+    m_lists->HoverSites(event.GetPosition());
+    event.Skip();
+}
+
+void Frame::OnDetailListMotion(wxMouseEvent& event)
+{
+    m_lists->HoverDetails(event.GetPosition());
     event.Skip();
 }
 
 void Frame::OnGroupListLeave(wxMouseEvent& event)
 {
-    RestoreHoverRow(groupList, m_groupHover);
-    event.Skip();
-}
-
-void Frame::OnDetailListLeave(wxMouseEvent& event)
-{
-    RestoreHoverRow(detailList, m_detailHover);
+    m_lists->LeaveGroups();
     event.Skip();
 }
 
 void Frame::OnSiteListLeave(wxMouseEvent& event)
 {
-    siteList->SetHoveredRow(-1);
+    m_lists->LeaveSites();
+    event.Skip();
+}
+
+void Frame::OnDetailListLeave(wxMouseEvent& event)
+{
+    m_lists->LeaveDetails();
     event.Skip();
 }
 
@@ -689,44 +398,4 @@ void Frame::OnMenuRevealPasswords(wxCommandEvent&)
 void Frame::OnToolShowPasswords(wxCommandEvent&)
 {
     m_siteCommands.PasswordsToolToggled();
-}
-
-long Frame::SearchResultsRow() const
-{
-    for (long item = 0; item < groupList->GetItemCount(); ++item) {
-        const GroupRow& row = m_groupRows[static_cast<size_t>(groupList->GetItemData(item))];
-        if (row.builtIn && row.name == "Search Results")
-            return item;
-    }
-    return -1;
-}
-
-void Frame::RunSearch()
-{
-    if (!m_vault)
-        return;
-    const long results = SearchResultsRow();
-    if (results <= 0) {
-        ReportError(false, wxS("OnSearchUpdated() could not find group"));
-        return;
-    }
-    bool resultsSelected = false;
-    for (long item = ListLookup::NextSelected(groupList, -1); item != -1;
-         item = ListLookup::NextSelected(groupList, item)) {
-        if (item == results)
-            resultsSelected = true;
-        else
-            groupList->SetItemState(item, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    }
-    // The row is made current too: a click on another row deselects the
-    // others only when the current row is among them.
-    if (!resultsSelected) {
-        m_suppressSelection = true;
-        groupList->SetItemState(
-            results, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        m_suppressSelection = false;
-    }
-    siteList->rows.Search(Utf8(searchCtrl->GetValue()), PasswordsShown());
-    SortAndShowSites(SiteRows::Name);
-    groupList->SetItem(results, GroupRows::Total, wxString::Format(wxS("%zu"), siteList->rows.Count()));
 }

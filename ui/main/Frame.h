@@ -6,25 +6,21 @@
 #include "ui/main/SearchBox.h"
 #include "ui/main/SiteCommands.h"
 
-#include "ui/main/GroupRows.h"
-
-#include <wx/colour.h>
-
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+class ListPresenter;
 class wxEVENT;
-class wxImageList;
 class wxMenu;
 class wxSearchCtrl;
-struct Account;
 struct VaultData;
 
 // The main window: the commands behind the layout's menus and tools, the pane
 // toggles, and the messages the open and export windows send back (event id
-// 15). It lives for the whole process; Close and Exit end the process.
+// 15). It lives for the whole process; Close and Exit end the process. The
+// lists, the commands on the selected sites, the search box and the handling
+// of the open and export windows' replies are its collaborators.
 class Frame : public FBframe {
 public:
     static constexpr int EventId = 15;
@@ -127,26 +123,6 @@ protected:
     void OnRevealNote(wxCommandEvent& event) override;
 
 private:
-    // A list's hovered row and the colour it had before.
-    struct Hover {
-        long row = -1;
-        wxColour saved;
-    };
-
-    void SetUpLists();
-    void SortGroups(int column);
-    void StripeGroups();
-    void SortAndShowSites(int column);
-    void AddDetails(const Account& site);
-    void ClearDetails();
-    // Writes the detail rows sorted by column, striped.
-    void FillDetails(int column);
-    void SetHeaderImages(wxListCtrl* list, const int* directions, int count, int sorted);
-    void TrackHoverRow(wxListCtrl* list, Hover& hover, const wxPoint& at, const wxColour& colour);
-    void RestoreHoverRow(wxListCtrl* list, Hover& hover);
-    long SearchResultsRow() const;
-    void RunSearch();
-
     void RemoveUnusedCommands();
     void ShowFeedbackWindow(const wxString& subject);
 
@@ -155,20 +131,7 @@ private:
     SiteCommands m_siteCommands;
     SearchBox m_searchBox;
     OpenExportReplies m_replies;
-
-    std::vector<GroupRow> m_groupRows;
-    // (name, value) of the detail rows.
-    std::vector<std::pair<wxString, wxString>> m_detailRows;
-    // Sort direction of each column: +1 ascending, -1 descending.
-    int m_groupDirections[2] = {1, -1};
-    int m_siteDirections[6] = {-1, 1, -1, -1, -1, -1};
-    int m_detailDirections[2] = {1, -1};
-    Hover m_groupHover;
-    Hover m_detailHover;
-    // Set while the window itself selects a group, so the group handler
-    // does not run.
-    bool m_suppressSelection = false;
-    std::unique_ptr<wxImageList> m_groupImages;
-    std::unique_ptr<wxImageList> m_siteImages;
-    std::unique_ptr<wxImageList> m_detailImages;
+    // The lists get their columns after the panes and the status bar are set
+    // up, so the constructor makes this in its body.
+    std::unique_ptr<ListPresenter> m_lists;
 };
