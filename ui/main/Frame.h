@@ -1,27 +1,26 @@
 #pragma once
 
 #include "ui/main/FBframe.h"
+#include "ui/main/OpenExportReplies.h"
 #include "ui/main/PaneLayouts.h"
-
-#include "ui/main/GroupRows.h"
-
-#include <wx/colour.h>
+#include "ui/main/SearchBox.h"
+#include "ui/main/SiteCommands.h"
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+class ListPresenter;
 class wxEVENT;
-class wxImageList;
 class wxMenu;
 class wxSearchCtrl;
-struct Account;
 struct VaultData;
 
 // The main window: the commands behind the layout's menus and tools, the pane
 // toggles, and the messages the open and export windows send back (event id
-// 15). It lives for the whole process; Close and Exit end the process.
+// 15). It lives for the whole process; Close and Exit end the process. The
+// lists, the commands on the selected sites, the search box and the handling
+// of the open and export windows' replies are its collaborators.
 class Frame : public FBframe {
 public:
     static constexpr int EventId = 15;
@@ -51,7 +50,7 @@ public:
     void TogglePane(wxSplitterWindow* splitter, wxWindow* pane, int toolId);
 
     // The passwords-shown state: the check state of tool 1008.
-    bool PasswordsShown() const;
+    bool PasswordsShown() const { return m_siteCommands.PasswordsShown(); }
 
     // The About box's notice: each " <startYear> " becomes
     // " <startYear>-<currentYear> ".
@@ -62,17 +61,17 @@ public:
     void ShowSitesOfGroups(const std::vector<std::string>& names);
     // The field of every selected site, one a line, to the clipboard. key is
     // "username", "password", "url", "extra", "name" or "group".
-    void CopySelectedField(const wxString& key);
+    void CopySelectedField(const wxString& key) { m_siteCommands.CopySelectedField(key); }
     // Copies text and tells the user what was copied (passwords unnamed).
-    void ShowCopiedNotice(const wxString& text, bool isPassword);
+    void ShowCopiedNotice(const wxString& text, bool isPassword) { SiteCommands::ShowCopiedNotice(text, isPassword); }
     // Asks for the master password again; true when it is the right one.
-    bool RepromptMasterPassword();
+    bool RepromptMasterPassword() { return SiteCommands::RepromptMasterPassword(); }
 
     wxSearchCtrl* searchCtrl = nullptr;
     // The search history, most recent first, shown as the search box's menu.
     wxMenu* searchHistory = nullptr;
     // The history's texts as typed, in the menu's order.
-    const std::vector<wxString>& SearchTexts() const { return m_searchTexts; }
+    const std::vector<wxString>& SearchTexts() const { return m_searchBox.History().Texts(); }
 
 protected:
     void OnClose(wxCloseEvent& event) override;
@@ -124,58 +123,15 @@ protected:
     void OnRevealNote(wxCommandEvent& event) override;
 
 private:
-    // A list's hovered row and the colour it had before.
-    struct Hover {
-        long row = -1;
-        wxColour saved;
-    };
-
-    void SetUpLists();
-    void SortGroups(int column);
-    void StripeGroups();
-    void SortAndShowSites(int column);
-    void AddDetails(const Account& site);
-    void ClearDetails();
-    // Writes the detail rows sorted by column, striped.
-    void FillDetails(int column);
-    void SetHeaderImages(wxListCtrl* list, const int* directions, int count, int sorted);
-    void TrackHoverRow(wxListCtrl* list, Hover& hover, const wxPoint& at, const wxColour& colour);
-    void RestoreHoverRow(wxListCtrl* list, Hover& hover);
-    long SearchResultsRow() const;
-    void OnSearchUpdated(wxCommandEvent& event);
-    void OnSearchEnter(wxCommandEvent& event);
-    void OnSearchCancel(wxCommandEvent& event);
-    void OnSearchHistoryChosen(wxCommandEvent& event);
-    void RunSearch();
-    void LoadSearchHistory();
-    void RewriteSearchHistory();
-    void InsertHistoryEntry(size_t position, const wxString& text);
-    void RemoveHistoryEntry(size_t position);
-    void RemoveHistoryText(const wxString& text);
-
-    void CreateSearchBox();
     void RemoveUnusedCommands();
     void ShowFeedbackWindow(const wxString& subject);
-    void OpenDone(wxEVENT& message);
-    void ExportDone(wxEVENT& message);
 
     std::shared_ptr<const VaultData> m_vault;
     PaneLayouts m_paneLayouts;
-
-    std::vector<GroupRow> m_groupRows;
-    std::vector<wxString> m_searchTexts;
-    // (name, value) of the detail rows.
-    std::vector<std::pair<wxString, wxString>> m_detailRows;
-    // Sort direction of each column: +1 ascending, -1 descending.
-    int m_groupDirections[2] = {1, -1};
-    int m_siteDirections[6] = {-1, 1, -1, -1, -1, -1};
-    int m_detailDirections[2] = {1, -1};
-    Hover m_groupHover;
-    Hover m_detailHover;
-    // Set while the window itself selects a group, so the group handler
-    // does not run.
-    bool m_suppressSelection = false;
-    std::unique_ptr<wxImageList> m_groupImages;
-    std::unique_ptr<wxImageList> m_siteImages;
-    std::unique_ptr<wxImageList> m_detailImages;
+    SiteCommands m_siteCommands;
+    SearchBox m_searchBox;
+    OpenExportReplies m_replies;
+    // The lists get their columns after the panes and the status bar are set
+    // up, so the constructor makes this in its body.
+    std::unique_ptr<ListPresenter> m_lists;
 };

@@ -1,0 +1,70 @@
+#include "ui/main/DetailList.h"
+
+#include "ui/main/ListImages.h"
+#include "ui/main/SiteFacts.h"
+#include "ui/main/TextFold.h"
+
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+
+#include <algorithm>
+
+namespace {
+
+const wxColour OddRow(0xfc, 0xf2, 0xf2);
+const wxColour Hover(0xf7, 0xde, 0xde);
+
+}  // namespace
+
+DetailList::DetailList(wxListCtrl* list)
+    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}), m_hover(list, Hover)
+{
+    m_list->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
+    m_list->AppendColumn(_("Name"));
+    m_list->AppendColumn(_("Value"));
+    m_sort.ShowArrow(0);
+}
+
+DetailList::~DetailList() = default;
+
+void DetailList::Show(const Account& site)
+{
+    m_rows = {
+        {_("Autofill"), SiteFacts::Flag(site, "never_autofill") ? _("Never") : _("Always")},
+        {_("Favorite"), SiteFacts::Flag(site, "fav") ? _("Yes") : _("No")},
+    };
+    Fill(0);
+}
+
+void DetailList::Clear()
+{
+    m_hover.Restore();
+    m_rows.clear();
+    m_list->DeleteAllItems();
+}
+
+void DetailList::SortBy(int column)
+{
+    if (m_sort.Click(column))
+        Fill(column);
+}
+
+// The list is two rows: they are written again in sorted order.
+void DetailList::Fill(int column)
+{
+    const int direction = m_sort.Direction(column);
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const auto& a, const auto& b) {
+        const wxString& x = column == 0 ? a.first : a.second;
+        const wxString& y = column == 0 ? b.first : b.second;
+        return TextFold::Compare(x.utf8_string(), y.utf8_string()) * direction < 0;
+    });
+    m_list->Freeze();
+    m_hover.Restore();
+    m_list->DeleteAllItems();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const long item = m_list->InsertItem(static_cast<long>(i), m_rows[i].first, ListImages::Index("def"));
+        m_list->SetItem(item, 1, m_rows[i].second);
+        m_list->SetItemBackgroundColour(item, i % 2 ? OddRow : *wxWHITE);
+    }
+    m_list->Thaw();
+}

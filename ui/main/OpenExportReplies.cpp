@@ -1,0 +1,59 @@
+#include "ui/main/OpenExportReplies.h"
+
+#include "app/App.h"
+#include "app/Diagnostics.h"
+#include "crypto/SecureWipe.h"
+#include "messaging/wxEVENT.h"
+#include "ui/common/DialogSeam.h"
+#include "ui/export/ExportWriter.h"
+#include "ui/main/Frame.h"
+#include "vault/VaultData.h"
+#include "vault/VaultParser.h"
+
+#include <memory>
+#include <string>
+
+void OpenExportReplies::OpenDone(wxEVENT& message)
+{
+    App& app = TheApp();
+    if (message.GetStringParam(wxS("action")) != wxS("parsexml")) {
+        app.CloseOpenWindow();
+        return;
+    }
+    std::unique_ptr<std::string> document(static_cast<std::string*>(message.TakePointerParam(wxS("xmldata"))));
+    auto vault = std::make_shared<VaultData>();
+    if (document && ParseXml(std::move(*document), *vault, app.properties)) {
+        m_window.PopulateLists(std::move(vault));
+        app.CloseOpenWindow();
+    }
+    app.CloseProgressWindow();
+    if (document)
+        SecureWipe(*document);
+}
+
+// A written CSV file, or the encrypted copy the export window wrote itself
+// ("exportsuccess"), ends in the success box.
+void OpenExportReplies::ExportDone(wxEVENT& message)
+{
+    App& app = TheApp();
+    const wxString action = message.GetStringParam(wxS("action"));
+    if (action == wxS("exportcsv")) {
+        const std::shared_ptr<const VaultData>& vault = m_window.Vault();
+        const wxString path = message.GetStringParam(wxS("filepath"));
+        if (!vault || !ExportWriter::WriteCsv(*vault, path)) {
+            ReportError(vault != nullptr, wxS("Frame::ExportDone() no vault to export"));
+            app.CloseProgressWindow();
+            return;
+        }
+        message.SetStringParam(wxS("action"), wxS("exportsuccess"));
+        ExportDone(message);
+        return;
+    }
+    if (action == wxS("exportsuccess")) {
+        app.CloseProgressWindow();
+        DialogSeam::ShowMessage(wxGetTranslation(ExportWriter::SuccessCaption),
+            ExportWriter::SuccessText(app.properties.GetString(wxS("encrypteddatatype"), wxString())),
+            MessageIcon::Information);
+    }
+    app.CloseExportWindow();
+}

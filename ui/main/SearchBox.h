@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/main/SearchHistory.h"
+
+#include <functional>
+
+class wxCommandEvent;
+class wxSearchCtrl;
+class wxToolBar;
+
+// The search box on the toolbar, with the search history as its menu. Every
+// change of the text searches; Enter also puts the text first in the
+// history, the cancel button takes it out of the history and empties the
+// box, and a text chosen from the history is searched for again.
+class SearchBox {
+public:
+    // search runs the search for the box's text.
+    SearchBox(wxToolBar* toolbar, std::function<void()> search);
+    ~SearchBox();
+
+    wxSearchCtrl* Control() const { return m_ctrl; }
+    const SearchHistory& History() const { return m_history; }
+
+private:
+    void OnTextChanged(wxCommandEvent& event);
+    void OnEnter(wxCommandEvent& event);
+    void OnCancel(wxCommandEvent& event);
+    void OnHistoryChosen(wxCommandEvent& event);
+    // Binds (true) or unbinds (false) the handlers above.
+    void Connect(bool connect);
+
+    SearchHistory m_history;
+    std::function<void()> m_search;
+    wxSearchCtrl* m_ctrl;
+};
