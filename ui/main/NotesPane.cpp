@@ -1,6 +1,6 @@
 #include "ui/main/NotesPane.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "ui/main/SiteFacts.h"
 #include "vault/VaultData.h"
 

@@ -1,9 +1,9 @@
 #include "ui/main/OpenExportReplies.h"
 
-#include "app/App.h"
 #include "app/Diagnostics.h"
 #include "crypto/SecureWipe.h"
 #include "messaging/wxEVENT.h"
+#include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/export/ExportWriter.h"
 #include "ui/main/Frame.h"

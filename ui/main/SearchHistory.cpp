@@ -1,7 +1,7 @@
 #include "ui/main/SearchHistory.h"
 
-#include "app/App.h"
 #include "app/SettingsStore.h"
+#include "ui/app/App.h"
 
 #include <wx/menu.h>
 

@@ -1,7 +1,7 @@
 #include "ui/main/SiteCommands.h"
 
-#include "app/App.h"
 #include "crypto/VaultCrypto.h"
+#include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/main/ClipboardCopy.h"
 #include "ui/main/FBframe.h"
