@@ -11,12 +11,14 @@ const wxString BrowserFailedCaption = wxS("Could Not Automatically Open Your Bro
 namespace {
 
 const wxChar* const kChromeExecutables[] = {
-    wxS("google-chrome"), wxS("google-chrome-stable"), wxS("chromium"), wxS("chromium-browser"),
+    wxS("google-chrome"),
+    wxS("google-chrome-stable"),
+    wxS("chromium"),
+    wxS("chromium-browser"),
 };
 
-const wxString BrowserFailedText = wxS(
-    "We could not automatically open your browser and navigate to a URL.\n"
-    "Please open your browser and visit the following URL:\n\n%s");
+const wxString BrowserFailedText = wxS("We could not automatically open your browser and navigate to a URL.\n"
+                                       "Please open your browser and visit the following URL:\n\n%s");
 
 }  // namespace
 
@@ -34,8 +36,9 @@ bool OpenUrlInBrowser(const wxString& url)
 {
     if (BrowserLauncher::Open(url))
         return true;
-    ReportWarning(wxString::Format(wxS("wxLaunchDefaultBrowser failed - asking the user to open manually url=%s"), url));
-    MessageBoxSeam::Show(wxGetTranslation(BrowserFailedCaption), wxString::Format(wxGetTranslation(BrowserFailedText), url),
-                         MessageIcon::Error);
+    ReportWarning(
+        wxString::Format(wxS("wxLaunchDefaultBrowser failed - asking the user to open manually url=%s"), url));
+    MessageBoxSeam::Show(wxGetTranslation(BrowserFailedCaption),
+        wxString::Format(wxGetTranslation(BrowserFailedText), url), MessageIcon::Error);
     return true;
 }

@@ -28,8 +28,9 @@ bool DebuggerAttachedRecently()
 {
     static std::atomic<int64_t> nextCheck{0};
     static std::atomic<bool> attached{false};
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     if (now < nextCheck)
         return attached;
     attached = IsDebuggerAttached();

@@ -56,7 +56,8 @@ Fill FillBuffer(int fd, char* buffer, size_t size, size_t& used)
 class AddressSpace {
 public:
     explicit AddressSpace(size_t size)
-        : m_size(size), m_data(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+        : m_size(size),
+          m_data(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
     {
         // Large pages, where the system has them, make a big read fault in far
         // fewer pages.
@@ -184,7 +185,8 @@ int OpenToRead(const wxString& path)
 bool ReportRead(const wxString& path, ReadResult result, size_t bytes, size_t maxBytes)
 {
     if (result == ReadResult::TooLarge) {
-        ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : file too large file=%s limit=%zu"), path, maxBytes));
+        ReportError(
+            false, wxString::Format(wxS("ReadFileToBuffer() : file too large file=%s limit=%zu"), path, maxBytes));
         return false;
     }
     if (result == ReadResult::Failed) {
@@ -264,8 +266,10 @@ bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to open file path=%s"), path));
         break;
     case AtomicFile::Result::WriteFailed:
-        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
-                                            length, written, path));
+        ReportError(false,
+            wxString::Format(
+                wxS("WriteBufferToFile() : Method1 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
+                length, written, path));
         return false;
     case AtomicFile::Result::ReplaceFailed:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to replace file path=%s"), path));
@@ -276,8 +280,10 @@ bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
     case AtomicFile::Result::Written:
         return true;
     case AtomicFile::Result::WriteFailed:
-        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method2 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
-                                            length, written, path));
+        ReportError(false,
+            wxString::Format(
+                wxS("WriteBufferToFile() : Method2 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
+                length, written, path));
         return false;
     default:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method2 failed to open file path=%s"), path));

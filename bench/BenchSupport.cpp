@@ -37,7 +37,7 @@ bool EnsureDisplay(const char* program)
     if (std::getenv("DISPLAY"))
         return true;
     execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", program,
-           static_cast<char*>(nullptr));
+        static_cast<char*>(nullptr));
     std::perror("xvfb-run");
     return false;
 }

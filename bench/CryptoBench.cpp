@@ -43,7 +43,8 @@ struct Pair {
 };
 
 // Calls per second of call over one slice.
-double Rate(const std::function<void()>& call) {
+double Rate(const std::function<void()>& call)
+{
     size_t calls = 0;
     const auto start = std::chrono::steady_clock::now();
     double seconds = 0;
@@ -56,7 +57,8 @@ double Rate(const std::function<void()>& call) {
 }
 
 // Best slice of each, in MB/s (10^6 bytes), slices alternating.
-Pair Compare(size_t bytesPerCall, const std::function<void()>& ours, const std::function<void()>& openssl) {
+Pair Compare(size_t bytesPerCall, const std::function<void()>& ours, const std::function<void()>& openssl)
+{
     Pair best;
     for (int slice = 0; slice < kSlices; ++slice) {
         best.ours = std::max(best.ours, Rate(ours) * static_cast<double>(bytesPerCall) / 1e6);
@@ -71,7 +73,8 @@ struct Buffers {
     std::vector<unsigned char> in = std::vector<unsigned char>(kBufferSize);
     std::vector<unsigned char> out = std::vector<unsigned char>(kBufferSize + 32);
 
-    Buffers() {
+    Buffers()
+    {
         std::mt19937 rng(42);
         for (auto* v : {&key, &iv, &in})
             for (auto& b : *v)
@@ -79,7 +82,8 @@ struct Buffers {
     }
 };
 
-Pair CompareDecrypt(Buffers& b, int mode, const EVP_CIPHER* cipher) {
+Pair CompareDecrypt(Buffers& b, int mode, const EVP_CIPHER* cipher)
+{
     CRijndael aes;
     aes.SetKey(b.key.data(), b.iv.data(), 32);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -100,7 +104,8 @@ Pair CompareDecrypt(Buffers& b, int mode, const EVP_CIPHER* cipher) {
     return pair;
 }
 
-Pair CompareSha256(Buffers& b) {
+Pair CompareSha256(Buffers& b)
+{
     return Compare(
         kBufferSize,
         [&] {
@@ -120,15 +125,16 @@ Pair CompareSha256(Buffers& b) {
 
 using Figures = std::map<std::string, Pair>;
 
-Figures MeasureAll() {
+Figures MeasureAll()
+{
     Buffers b;
     return {{"ecb", CompareDecrypt(b, CRijndael::ECB, EVP_aes_256_ecb())},
-            {"cbc", CompareDecrypt(b, CRijndael::CBC, EVP_aes_256_cbc())},
-            {"sha", CompareSha256(b)}};
+        {"cbc", CompareDecrypt(b, CRijndael::CBC, EVP_aes_256_cbc())}, {"sha", CompareSha256(b)}};
 }
 
 // Runs this program again with OPENSSL_ia32cap set and reads its figures.
-Figures MeasureAllInPlainChild() {
+Figures MeasureAllInPlainChild()
+{
     Figures figures;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -152,14 +158,16 @@ Figures MeasureAllInPlainChild() {
     return figures;
 }
 
-double NanosecondsPerCall(const std::function<void()>& call) {
+double NanosecondsPerCall(const std::function<void()>& call)
+{
     double best = 0;
     for (int slice = 0; slice < kSlices; ++slice)
         best = std::max(best, Rate(call));
     return 1e9 / best;
 }
 
-void PrintPerValueCosts() {
+void PrintPerValueCosts()
+{
     const std::string keyhex = DeriveKeyHex(wxS("bench@example.com"), wxS("bench password")).utf8_string();
     const std::string value = Encrypt(keyhex, "a site name of some length");
     std::string keyBytes;
@@ -186,7 +194,8 @@ void PrintPerValueCosts() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc > 1 && std::strcmp(argv[1], "--child") == 0) {
         for (const auto& f : MeasureAll())
             std::printf("%s %.3f %.3f\n", f.first.c_str(), f.second.ours, f.second.openssl);
@@ -201,8 +210,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("MB/s over a %zu KiB buffer, best of %d alternating slices.\n", kBufferSize / 1024, kSlices);
-    std::printf("\"plain\": a second process with OPENSSL_ia32cap=%s (no AES-NI, no vector units).\n\n",
-                kPlainMask);
+    std::printf("\"plain\": a second process with OPENSSL_ia32cap=%s (no AES-NI, no vector units).\n\n", kPlainMask);
     std::printf("%-20s %8s %9s %7s   %8s %9s %7s\n", "", "ours", "OpenSSL", "ratio", "ours", "plain", "ratio");
     const std::pair<const char*, const char*> rows[] = {
         {"ecb", "AES-256 ECB decrypt"}, {"cbc", "AES-256 CBC decrypt"}, {"sha", "SHA-256"}};
@@ -210,7 +218,7 @@ int main(int argc, char** argv) {
         const Pair& n = normal[row.first];
         const Pair& p = plain[row.first];
         std::printf("%-20s %8.1f %9.1f %6.2fx   %8.1f %9.1f %6.2fx\n", row.second, n.ours, n.openssl,
-                    n.ours / n.openssl, p.ours, p.openssl, p.ours / p.openssl);
+            n.ours / n.openssl, p.ours, p.openssl, p.ours / p.openssl);
     }
     std::printf("\n");
     PrintPerValueCosts();

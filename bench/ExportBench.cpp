@@ -8,13 +8,13 @@
 // Runs the real application on an X display (when there is none, the
 // benchmark runs itself under Xvfb) with a private home.
 
-#include "ui/app/App.h"
 #include "bench/BenchSupport.h"
 #include "bench/DocumentTaker.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
 #include "messaging/wxEVENT.h"
 #include "tools/generator/VaultGenerator.h"
+#include "ui/app/App.h"
 #include "ui/export/CsvWriter.h"
 #include "ui/export/Frameexport.h"
 #include "ui/main/Frame.h"
@@ -123,8 +123,8 @@ private:
         if (m_pressing) {
             if (!m_clock.seen || frameexport)
                 return;
-            (m_csv ? m_csvMs : m_encryptedMs).push_back(std::chrono::duration<double, std::milli>(
-                m_clock.shown - m_pressed).count());
+            (m_csv ? m_csvMs : m_encryptedMs)
+                .push_back(std::chrono::duration<double, std::milli>(m_clock.shown - m_pressed).count());
             m_pressing = false;
         }
         if (m_encryptedMs.size() == Presses && m_csvMs.size() == Presses)
@@ -141,8 +141,8 @@ private:
         window->passwordField->SetValue(wxString::FromUTF8(Password));
         (m_csv ? window->csvRadio : window->encryptedRadio)->SetValue(true);
         // A new file each time: the replace question would wait for an answer.
-        const std::string path = g_home + "/export" + std::to_string(m_encryptedMs.size() + m_csvMs.size()) +
-                                 (m_csv ? ".csv" : ".xml");
+        const std::string path =
+            g_home + "/export" + std::to_string(m_encryptedMs.size() + m_csvMs.size()) + (m_csv ? ".csv" : ".xml");
         window->locationCombo->SetValue(wxString::FromUTF8(path));
         m_clock.seen = false;
         m_pressing = true;
@@ -169,8 +169,8 @@ private:
         const double csv = Median(m_csvMs);
         const double encryptedReference = Median(writeEncrypted);
         const double csvReference = Median(makeCsv) + Median(writeCsv);
-        std::printf("Export of a %zu-site vault from pressing Export to the success box, median of %d presses\n",
-            Sites, Presses);
+        std::printf("Export of a %zu-site vault from pressing Export to the success box, median of %d presses\n", Sites,
+            Presses);
         std::printf("%-24s %12s %18s %8s\n", "", "window ms", "plain write ms", "ratio");
         std::printf("%-24s %12.1f %18.1f %8.2f   (%.1f MiB)\n", "encrypted copy", encrypted, encryptedReference,
             encrypted / encryptedReference, copy.size() / 1048576.0);

@@ -16,8 +16,8 @@
 // file to a model, the same work without the service, for time and for
 // memory (in a fresh process of its own).
 
-#include "bench/BenchSupport.h"
 #include "app/Properties.h"
+#include "bench/BenchSupport.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "messaging/ThreadReceive.h"
@@ -175,26 +175,26 @@ int Child(const std::string& baseUrl)
     }
     std::printf("accounts=%zu\n", accounts);
     std::printf("total_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    VaultData vault;
-                    window.Fetch(pipeline, vault);
-                }));
+        VaultData vault;
+        window.Fetch(pipeline, vault);
+    }));
 
     std::printf("derive_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    DeriveKeyHex(Wide(EMAIL), Wide(PASSWORD));
-                    DerivePasswordHash(Wide(EMAIL), Wide(PASSWORD));
-                }));
+        DeriveKeyHex(Wide(EMAIL), Wide(PASSWORD));
+        DerivePasswordHash(Wide(EMAIL), Wide(PASSWORD));
+    }));
     const std::string url = baseUrl + "tessarin/api.php";
     std::string body;
     std::printf("exchange_ms=%.2f\n", MedianOf(WARM_RUNS, [&] { Exchange(url, body); }));
     std::printf("response_bytes=%zu\n", body.size());
 
     std::printf("response_parse_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    XmlData data;
-                    int row = 0;
-                    int column = 0;
-                    wxString description;
-                    ThreadReceive::Parse(body, data, properties, row, column, description);
-                }));
+        XmlData data;
+        int row = 0;
+        int column = 0;
+        wxString description;
+        ThreadReceive::Parse(body, data, properties, row, column, description);
+    }));
     XmlData data;
     int row = 0;
     int column = 0;
@@ -207,23 +207,23 @@ int Child(const std::string& baseUrl)
     std::printf("document_ms=%.2f\n", MedianOf(1, [&] { document = data.TakeUtf8Value(0, wxS("xml")); }));
     std::printf("document_bytes=%zu\n", document.size());
     std::printf("copy_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    std::string copy;
-                    std::string kind;
-                    BuildEncryptedCopy(ServiceDataRow(), document, keyhex, copy, kind);
-                }));
+        std::string copy;
+        std::string kind;
+        BuildEncryptedCopy(ServiceDataRow(), document, keyhex, copy, kind);
+    }));
     properties.SetString(wxS("keyhextemp"), Wide(keyhex.c_str()));
     std::printf("parsexml_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    VaultData vault;
-                    ParseXml(document, vault, properties);
-                }));
+        VaultData vault;
+        ParseXml(document, vault, properties);
+    }));
 
     // The reference: the same vault opened from a local data file.
     const std::string file = Encrypt(keyhex, document);
     std::printf("local_open_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    const std::string text = DecryptDataFileContent(file, EMAIL, keyhex);
-                    VaultData vault;
-                    ParseXml(text, vault, properties);
-                }));
+        const std::string text = DecryptDataFileContent(file, EMAIL, keyhex);
+        VaultData vault;
+        ParseXml(text, vault, properties);
+    }));
     return 0;
 }
 
@@ -254,22 +254,21 @@ int LocalChild(size_t sites)
 void Report(size_t sites, const ChildFigures& r)
 {
     const double responseMb = r.Get("response_bytes") / 1e6;
-    const double stages = r.Get("exchange_ms") + r.Get("response_parse_ms") + r.Get("document_ms") +
-                          r.Get("copy_ms") + r.Get("parsexml_ms");
+    const double stages = r.Get("exchange_ms") + r.Get("response_parse_ms") + r.Get("document_ms") + r.Get("copy_ms") +
+        r.Get("parsexml_ms");
     std::printf("%zu sites: answer %.2f MB, vault document %.2f MB, %.0f accounts\n", sites, responseMb,
-                r.Get("document_bytes") / 1e6, r.Get("accounts"));
+        r.Get("document_bytes") / 1e6, r.Get("accounts"));
     std::printf("  end to end %.1f ms (cold %.1f ms), %.2fx opening the same vault from a local file (%.1f ms)\n",
-                r.Get("total_ms"), r.Get("cold_ms"), r.Get("total_ms") / r.Get("local_open_ms"),
-                r.Get("local_open_ms"));
+        r.Get("total_ms"), r.Get("cold_ms"), r.Get("total_ms") / r.Get("local_open_ms"), r.Get("local_open_ms"));
     std::printf("  stages: key and login hash %.2f ms, exchange %.1f ms, answer parse %.1f ms, document to "
                 "UTF-8 %.1f ms, encrypted copy %.1f ms, ParseXml %.1f ms; the rest (threads, events, copies, "
                 "wipes, freeing) %.1f ms\n",
-                r.Get("derive_ms"), r.Get("exchange_ms"), r.Get("response_parse_ms"), r.Get("document_ms"),
-                r.Get("copy_ms"), r.Get("parsexml_ms"), r.Get("total_ms") - r.Get("derive_ms") - stages);
+        r.Get("derive_ms"), r.Get("exchange_ms"), r.Get("response_parse_ms"), r.Get("document_ms"), r.Get("copy_ms"),
+        r.Get("parsexml_ms"), r.Get("total_ms") - r.Get("derive_ms") - stages);
     std::printf("  peak memory of the first fetch: resident +%.1f MB = %.1fx the answer, %.2fx opening the same "
                 "vault from a local file (+%.1f MB)\n\n",
-                r.Get("rss_kb") / 1e3 * 1.024, r.Get("rss_kb") * 1024 / r.Get("response_bytes"),
-                r.Get("rss_kb") / r.Get("local_rss_kb"), r.Get("local_rss_kb") / 1e3 * 1.024);
+        r.Get("rss_kb") / 1e3 * 1.024, r.Get("rss_kb") * 1024 / r.Get("response_bytes"),
+        r.Get("rss_kb") / r.Get("local_rss_kb"), r.Get("local_rss_kb") / 1e3 * 1.024);
 }
 
 int Parent(const char* self, const std::vector<size_t>& sizes)
@@ -279,7 +278,7 @@ int Parent(const char* self, const std::vector<size_t>& sizes)
         return 1;
     std::printf("Fetching a generated vault from the local test service to a model (median of %d warm runs; "
                 "cold = first fetch in a fresh process)\n\n",
-                WARM_RUNS);
+        WARM_RUNS);
     int rc = 0;
     for (size_t sites : sizes) {
         const std::string accounts = std::string(folder) + "/accounts.json";
@@ -295,8 +294,7 @@ int Parent(const char* self, const std::vector<size_t>& sizes)
             continue;
         }
         ChildFigures r;
-        if (!RunChild(self, "--child", service.BaseUrl(), r) ||
-            !RunChild(self, "--local", std::to_string(sites), r)) {
+        if (!RunChild(self, "--child", service.BaseUrl(), r) || !RunChild(self, "--local", std::to_string(sites), r)) {
             std::printf("%zu sites: the fetch failed\n", sites);
             rc = 1;
         } else {

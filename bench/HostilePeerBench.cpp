@@ -120,21 +120,25 @@ struct Case {
 std::vector<Case> Cases()
 {
     return {
-        {"reference", [](RawHttpServer::Connection& c) {
-             c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(std::strlen(kSmallAnswer)) +
+        {"reference",
+            [](RawHttpServer::Connection& c) {
+                c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(std::strlen(kSmallAnswer)) +
                     "\r\nConnection: close\r\n\r\n" + kSmallAnswer);
-         }},
-        {"gzip-bomb", [](RawHttpServer::Connection& c) {
-             c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip\r\nConnection: close\r\n\r\n" + Bomb());
-         }},
-        {"2gib-length", [](RawHttpServer::Connection& c) {
-             if (c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kTwoGiB) + "\r\n\r\n"))
-                 SendZeros(c, kTwoGiB, false);
-         }},
-        {"2gib-chunked", [](RawHttpServer::Connection& c) {
-             if (c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
-                 SendZeros(c, kTwoGiB, true);
-         }},
+            }},
+        {"gzip-bomb",
+            [](RawHttpServer::Connection& c) {
+                c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip\r\nConnection: close\r\n\r\n" + Bomb());
+            }},
+        {"2gib-length",
+            [](RawHttpServer::Connection& c) {
+                if (c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kTwoGiB) + "\r\n\r\n"))
+                    SendZeros(c, kTwoGiB, false);
+            }},
+        {"2gib-chunked",
+            [](RawHttpServer::Connection& c) {
+                if (c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                    SendZeros(c, kTwoGiB, true);
+            }},
         {"trickle-1B/s", [](RawHttpServer::Connection& c) { Trickle(c, 1); }},
         {"trickle-2KiB/s", [](RawHttpServer::Connection& c) { Trickle(c, 2048); }},
     };
@@ -163,8 +167,8 @@ bool RunClient(const std::string& baseUrl, Outcome& outcome)
         dup2(null, STDOUT_FILENO);
         close(input[1]);
         close(errors[0]);
-        execl(g_cli, g_cli, "fetch", "--email", "bench@example.com", "--server",
-              baseUrl.c_str(), static_cast<char*>(nullptr));
+        execl(g_cli, g_cli, "fetch", "--email", "bench@example.com", "--server", baseUrl.c_str(),
+            static_cast<char*>(nullptr));
         _exit(127);
     }
     close(input[0]);
@@ -200,8 +204,8 @@ int main(int argc, char** argv)
         else
             wanted.push_back(argv[i]);
     }
-    std::printf("%-16s %10s %12s %6s %12s  %s\n", "case", "seconds", "peak MiB", "exit", "connections",
-                "last stderr line");
+    std::printf(
+        "%-16s %10s %12s %6s %12s  %s\n", "case", "seconds", "peak MiB", "exit", "connections", "last stderr line");
     for (const Case& c : Cases()) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.name) == wanted.end())
             continue;
@@ -225,8 +229,8 @@ int main(int argc, char** argv)
         while (!last.empty() && last.back() == '\n')
             last.pop_back();
         last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
-        std::printf("%-16s %10.1f %12.1f %6d %12d  %s\n", c.name, outcome.seconds, outcome.peakMiB,
-                    outcome.exitCode, outcome.connections, last.substr(0, 110).c_str());
+        std::printf("%-16s %10.1f %12.1f %6d %12d  %s\n", c.name, outcome.seconds, outcome.peakMiB, outcome.exitCode,
+            outcome.connections, last.substr(0, 110).c_str());
         std::fflush(stdout);
     }
     return 0;

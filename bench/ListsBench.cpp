@@ -4,12 +4,12 @@
 // memory the lists add beyond the vault model. Each figure is the median of
 // several runs.
 
-#include "ui/app/App.h"
 #include "app/Properties.h"
 #include "bench/BenchSupport.h"
+#include "tools/generator/VaultGenerator.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 #include "ui/main/SiteListCtrl.h"
-#include "tools/generator/VaultGenerator.h"
 #include "vault/VaultData.h"
 #include "vault/VaultParser.h"
 

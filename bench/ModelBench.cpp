@@ -14,9 +14,9 @@
 // The machine is shared: wall times are medians and CPU times are given
 // beside them, since a busy machine stretches the one and not the other.
 
-#include "bench/BenchSupport.h"
 #include "app/FileHelpers.h"
 #include "app/Properties.h"
+#include "bench/BenchSupport.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "net/Http.h"
@@ -24,9 +24,9 @@
 #include "tools/testservice/TestServiceProcess.h"
 #include "ui/export/CsvWriter.h"
 #include "vault/DataFile.h"
+#include "vault/SimpleXmlScanner.h"
 #include "vault/VaultParser.h"
 #include "vault/XmlParseMemory.h"
-#include "vault/SimpleXmlScanner.h"
 #include "vault/XmlVaultReader.h"
 
 #include <pugixml.hpp>
@@ -91,8 +91,8 @@ ProcessRun RunCliHere(const std::vector<std::string>& arguments)
     int status = 0;
     wait4(pid, &status, 0, &usage);
     result.wallMs = Milliseconds(start);
-    result.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    result.cpuMs =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     result.peakMb = usage.ru_maxrss / 1024.0;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -221,48 +221,47 @@ int Child(const std::string& path)
         size_t values = 0;
         const size_t structure = StructureBytes(vault, values);
         std::printf("sites=%zu\nstructure_bytes=%zu\nvalue_bytes=%zu\narena_bytes=%zu\n", vault.accounts.size(),
-                    structure, values, vault.arena.Capacity());
+            structure, values, vault.arena.Capacity());
     }
 
     std::vector<std::string> copies(WARM_RUNS, document);
     size_t next = 0;
     std::printf("parsexml_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    VaultData vault;
-                    ParseXml(std::move(copies[next++]), vault, properties);
-                }));
+        VaultData vault;
+        ParseXml(std::move(copies[next++]), vault, properties);
+    }));
     std::string decoded;
-    std::printf("base64_ms=%.2f\n",
-                MedianOf(WARM_RUNS, [&] { decoded = Base64Decode(content.data(), content.size()); }));
+    std::printf(
+        "base64_ms=%.2f\n", MedianOf(WARM_RUNS, [&] { decoded = Base64Decode(content.data(), content.size()); }));
     // fobbet-cli's way: the text decoded while it is read.
     std::printf("readdecoded_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    std::string bytes;
-                    bool wasDecoded = false;
-                    ReadDataFileDecoded(wxString::FromUTF8(path.c_str()), bytes, wasDecoded);
-                }));
+        std::string bytes;
+        bool wasDecoded = false;
+        ReadDataFileDecoded(wxString::FromUTF8(path.c_str()), bytes, wasDecoded);
+    }));
     // The decoded bytes decrypted as the data file's own are (one copy, then
     // the cipher in place).
     std::printf("outer_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    std::string plain = Decrypt(keyhex, decoded.data(), decoded.size(), false, false);
-                }));
+        std::string plain = Decrypt(keyhex, decoded.data(), decoded.size(), false, false);
+    }));
     // The parse alone: the tag scan that reads a vault in its plain form,
     // and the full parser that reads any other, in the memory the reader
     // gives it.
     std::printf("xmlparse_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    SimpleXmlScanner scanner(document.data(), document.size());
-                    SimpleXmlScanner::Token token;
-                    do
-                        token = scanner.Next();
-                    while (token == SimpleXmlScanner::Token::Start || token == SimpleXmlScanner::Token::End);
-                }));
+        SimpleXmlScanner scanner(document.data(), document.size());
+        SimpleXmlScanner::Token token;
+        do
+            token = scanner.Next();
+        while (token == SimpleXmlScanner::Token::Start || token == SimpleXmlScanner::Token::End);
+    }));
     std::vector<std::vector<char>> buffers(WARM_RUNS, std::vector<char>(document.begin(), document.end()));
     next = 0;
     std::printf("xmlparse_full_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    XmlParseMemory memory;
-                    pugi::xml_document parsed;
-                    std::vector<char>& buffer = buffers[next++];
-                    parsed.load_buffer_inplace(buffer.data(), buffer.size(), VAULT_XML_PARSE_OPTIONS,
-                                               pugi::encoding_utf8);
-                }));
+        XmlParseMemory memory;
+        pugi::xml_document parsed;
+        std::vector<char>& buffer = buffers[next++];
+        parsed.load_buffer_inplace(buffer.data(), buffer.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
+    }));
     pugi::xml_document parsed;
     std::vector<char> buffer(document.begin(), document.end());
     parsed.load_buffer_inplace(buffer.data(), buffer.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
@@ -274,11 +273,11 @@ int Child(const std::string& path)
     std::vector<char> out;
     std::printf("values=%zu\ndistinct=%zu\n", all, encrypted.size());
     std::printf("decrypt_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    for (const std::string& value : encrypted) {
-                        out.resize(value.size());
-                        DecryptAttributeInto(value.data(), value.size(), keyhex, out.data());
-                    }
-                }));
+        for (const std::string& value : encrypted) {
+            out.resize(value.size());
+            DecryptAttributeInto(value.data(), value.size(), keyhex, out.data());
+        }
+    }));
     VaultData vault;
     ParseXml(document, vault, properties);
     std::printf("csv_ms=%.2f\n", MedianOf(WARM_RUNS, [&] { CsvWriter::Write(vault); }));
@@ -316,8 +315,7 @@ void PrintExports(const std::string& folder, std::string& tenThousandPath)
     ProcessRun runs[3];
     size_t fileBytes[3] = {};
     std::printf("Whole process: fobbet-cli export --format csv (median of 5 runs, 3 at 50,000 sites)\n");
-    std::printf("  %-8s %10s %10s %10s %10s %12s\n", "sites", "file MB", "wall ms", "CPU ms", "peak MB",
-                "peak / file");
+    std::printf("  %-8s %10s %10s %10s %10s %12s\n", "sites", "file MB", "wall ms", "CPU ms", "peak MB", "peak / file");
     for (int i = 0; i < 3; ++i) {
         const std::string path = folder + "/realistic_" + std::to_string(sizes[i].sites) + "_tsn.xml";
         {
@@ -332,15 +330,15 @@ void PrintExports(const std::string& folder, std::string& tenThousandPath)
         else
             std::remove(path.c_str());
         std::printf("  %-8zu %10.2f %10.1f %10.1f %10.1f %11.2fx%s\n", sizes[i].sites, fileBytes[i] / 1e6,
-                    runs[i].wallMs, runs[i].cpuMs, runs[i].peakMb, runs[i].peakMb * 1048576 / double(fileBytes[i]),
-                    runs[i].status == 0 ? "" : "  (failed)");
+            runs[i].wallMs, runs[i].cpuMs, runs[i].peakMb, runs[i].peakMb * 1048576 / double(fileBytes[i]),
+            runs[i].status == 0 ? "" : "  (failed)");
     }
     std::printf("  marginal cost per site (10,000 vs 1): %.2f us wall, %.2f us CPU (target at most 9 us)\n",
-                (runs[1].wallMs - runs[0].wallMs) * 1e3 / 9999, (runs[1].cpuMs - runs[0].cpuMs) * 1e3 / 9999);
+        (runs[1].wallMs - runs[0].wallMs) * 1e3 / 9999, (runs[1].cpuMs - runs[0].cpuMs) * 1e3 / 9999);
     std::printf("  50,000 against 10,000: %.2fx wall, %.2fx CPU (target at most 5.5x)\n",
-                runs[2].wallMs / runs[1].wallMs, runs[2].cpuMs / runs[1].cpuMs);
+        runs[2].wallMs / runs[1].wallMs, runs[2].cpuMs / runs[1].cpuMs);
     std::printf("  10,000 sites: %.1f ms wall (target under 100 ms), peak %.2fx the file (target under 4x)\n\n",
-                runs[1].wallMs, runs[1].peakMb * 1048576 / double(fileBytes[1]));
+        runs[1].wallMs, runs[1].peakMb * 1048576 / double(fileBytes[1]));
 }
 
 void PrintModel(const char* self, const std::string& path)
@@ -354,25 +352,24 @@ void PrintModel(const char* self, const std::string& path)
     std::printf("In process, 10,000 sites (median of %d warm runs)\n", WARM_RUNS);
     std::printf("  model: structure %.0f B a site, values %.0f B a site (UTF-8); the arena holds %.0f B a site "
                 "(the document the values were decoded in; target: structure under 1 KB a site)\n",
-                r.Get("structure_bytes") / sites, r.Get("value_bytes") / sites, r.Get("arena_bytes") / sites);
+        r.Get("structure_bytes") / sites, r.Get("value_bytes") / sites, r.Get("arena_bytes") / sites);
     std::printf("  ParseXml cold %.1f ms, warm %.1f ms: %.2fx (target within 1.5x)\n", r.Get("cold_ms"),
-                r.Get("parsexml_ms"), r.Get("cold_ms") / r.Get("parsexml_ms"));
+        r.Get("parsexml_ms"), r.Get("cold_ms") / r.Get("parsexml_ms"));
     const double model = r.Get("parsexml_ms") - r.Get("xmlparse_ms");
     std::printf("  stages: read %.1f ms, base64 %.1f ms (both while reading, as fobbet-cli does: %.1f ms), "
                 "outer decryption %.1f ms, XML parse %.1f ms (tag scan; the full parser would take %.1f ms), "
                 "attribute decryption %.1f ms on one thread (%.0f values, %.0f distinct), model and decryption "
                 "on two threads %.1f ms (ParseXml less the tag scan), CSV %.1f ms\n\n",
-                r.Get("read_ms"), r.Get("base64_ms"), r.Get("readdecoded_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"),
-                r.Get("xmlparse_full_ms"), r.Get("decrypt_ms"), r.Get("values"), r.Get("distinct"), model,
-                r.Get("csv_ms"));
+        r.Get("read_ms"), r.Get("base64_ms"), r.Get("readdecoded_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"),
+        r.Get("xmlparse_full_ms"), r.Get("decrypt_ms"), r.Get("values"), r.Get("distinct"), model, r.Get("csv_ms"));
 }
 
 void PrintFetch(const std::string& folder)
 {
     const std::string document = folder + "/realistic_10000.xml";
     const VaultGenerator generator(EMAIL, PASSWORD, 10000, VaultStyle::Realistic);
-    std::ofstream(document, std::ios::binary).write(generator.Xml().data(),
-                                                    static_cast<std::streamsize>(generator.Xml().size()));
+    std::ofstream(document, std::ios::binary)
+        .write(generator.Xml().data(), static_cast<std::streamsize>(generator.Xml().size()));
     const std::string accounts = folder + "/accounts.json";
     std::ofstream(accounts) << "{\"accounts\": [{\"email\": \"" << EMAIL << "\", \"password\": \"" << PASSWORD
                             << "\", \"vaultfile\": \"realistic_10000.xml\"}]}\n";
@@ -388,11 +385,11 @@ void PrintFetch(const std::string& folder)
     const ProcessRun run = MedianRun(WARM_RUNS, {"fetch", "--email", EMAIL, "--server", service.BaseUrl()});
     std::printf("Whole process: fobbet-cli fetch of the 10,000-site vault from the local test service "
                 "(median of %d runs)\n",
-                WARM_RUNS);
+        WARM_RUNS);
     std::printf("  answer %.2f MB; %.1f ms wall, %.1f ms CPU (target under 200 ms), peak %.1f MB = %.2fx the "
                 "answer (target under 5x)%s\n\n",
-                answer / 1e6, run.wallMs, run.cpuMs, run.peakMb, run.peakMb * 1048576 / double(answer),
-                run.status == 0 ? "" : " (failed)");
+        answer / 1e6, run.wallMs, run.cpuMs, run.peakMb, run.peakMb * 1048576 / double(answer),
+        run.status == 0 ? "" : " (failed)");
     std::remove(document.c_str());
     std::remove(accounts.c_str());
 }

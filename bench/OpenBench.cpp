@@ -13,8 +13,8 @@
 // it, which is why the resident figure is the one to hold against the file
 // size.
 
-#include "bench/BenchSupport.h"
 #include "app/Properties.h"
+#include "bench/BenchSupport.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "tools/generator/VaultGenerator.h"
@@ -203,31 +203,27 @@ int Child(const std::string& path)
     std::printf("read_ms=%.2f\naccounts=%zu\n", readMs, accounts);
 
     std::printf("total_ms=%.2f\n", MedianOpen(WARM_RUNS, [&](VaultData& vault) {
-                    const std::string document = DecryptDataFileContent(content, EMAIL, keyhex);
-                    ParseXml(document, vault, properties);
-                }));
+        const std::string document = DecryptDataFileContent(content, EMAIL, keyhex);
+        ParseXml(document, vault, properties);
+    }));
 
     std::string decoded;
-    std::printf("base64_ms=%.2f\n",
-                MedianOf(WARM_RUNS, [&] { decoded = Base64Decode(content.data(), content.size()); }));
+    std::printf(
+        "base64_ms=%.2f\n", MedianOf(WARM_RUNS, [&] { decoded = Base64Decode(content.data(), content.size()); }));
     std::string xml;
     std::printf("outer_ms=%.2f\n",
-                MedianOf(WARM_RUNS, [&] { xml = Decrypt(keyhex, decoded.data(), decoded.size(), false, false); }));
-    std::printf("parsexml_ms=%.2f\n", MedianOpen(WARM_RUNS, [&](VaultData& vault) {
-                    ParseXml(xml, vault, properties);
-                }));
+        MedianOf(WARM_RUNS, [&] { xml = Decrypt(keyhex, decoded.data(), decoded.size(), false, false); }));
+    std::printf(
+        "parsexml_ms=%.2f\n", MedianOpen(WARM_RUNS, [&](VaultData& vault) { ParseXml(xml, vault, properties); }));
     std::vector<char> buffer;
     pugi::xml_document document;
     std::printf("xmlparse_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    buffer.assign(xml.begin(), xml.end());
-                    document.load_buffer_inplace(buffer.data(), buffer.size(), VAULT_XML_PARSE_OPTIONS,
-                                                 pugi::encoding_utf8);
-                }));
+        buffer.assign(xml.begin(), xml.end());
+        document.load_buffer_inplace(buffer.data(), buffer.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
+    }));
     std::printf("decrypt_ms=%.2f\n", MedianOf(WARM_RUNS, [&] {
-                    ForEachEncrypted(document, [&](const char* value, size_t length) {
-                        DecryptAttribute(value, length, keyhex);
-                    });
-                }));
+        ForEachEncrypted(document, [&](const char* value, size_t length) { DecryptAttribute(value, length, keyhex); });
+    }));
     size_t values = 0;
     DecryptCache distinct;
     ForEachEncrypted(document, [&](const char* value, size_t length) {
@@ -255,7 +251,7 @@ void CompareParsers(const std::string& xml)
     });
     std::printf("  XML parse alone, %.1f MB: pugixml %.1f ms (%.0f MB/s), TinyXML %.1f ms (%.0f MB/s), "
                 "pugixml %.1fx faster\n",
-                mb, pugi, mb / (pugi / 1e3), tiny, mb / (tiny / 1e3), tiny / pugi);
+        mb, pugi, mb / (pugi / 1e3), tiny, mb / (tiny / 1e3), tiny / pugi);
 }
 
 int Parent(const char* self, const std::vector<size_t>& sizes)
@@ -265,7 +261,7 @@ int Parent(const char* self, const std::vector<size_t>& sizes)
         return 1;
     std::printf("Opening a generated XML data file to a model (median of %d warm runs; cold = first open in a "
                 "fresh process)\n\n",
-                WARM_RUNS);
+        WARM_RUNS);
     int rc = 0;
     for (size_t sites : sizes) {
         const std::string path = std::string(folder) + "/vault_" + std::to_string(sites) + ".xml";
@@ -288,18 +284,18 @@ int Parent(const char* self, const std::vector<size_t>& sizes)
         const double fileMb = fileSize / 1e6;
         const double model = r.Get("parsexml_ms") - r.Get("xmlparse_ms") - r.Get("decrypt_ms");
         std::printf("%zu sites: file %.2f MB, document %.2f MB, %.0f accounts\n", sites, fileMb, xml.size() / 1e6,
-                    r.Get("accounts"));
+            r.Get("accounts"));
         std::printf("  total %.1f ms (cold %.1f ms; reading the file %.1f ms more)\n", r.Get("total_ms"),
-                    r.Get("cold_ms"), r.Get("read_ms"));
+            r.Get("cold_ms"), r.Get("read_ms"));
         std::printf("  stages: base64 %.1f ms, outer decryption %.1f ms, XML parse %.1f ms, attribute decryption "
                     "%.1f ms (%.0f values, %.0f distinct), model building %.1f ms (ParseXml %.1f ms less parse "
                     "and decryption)\n",
-                    r.Get("base64_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"), r.Get("decrypt_ms"),
-                    r.Get("values"), r.Get("distinct"), model, r.Get("parsexml_ms"));
+            r.Get("base64_ms"), r.Get("outer_ms"), r.Get("xmlparse_ms"), r.Get("decrypt_ms"), r.Get("values"),
+            r.Get("distinct"), model, r.Get("parsexml_ms"));
         std::printf("  peak memory: resident +%.1f MB = %.1fx the file; counted heap peak %.1f MB = %.1fx; "
                     "model alone %.1f MB\n",
-                    r.Get("rss_kb") / 1e3 * 1.024, r.Get("rss_kb") * 1024 / double(fileSize),
-                    r.Get("heap_peak") / 1e6, r.Get("heap_peak") / double(fileSize), r.Get("model_heap") / 1e6);
+            r.Get("rss_kb") / 1e3 * 1.024, r.Get("rss_kb") * 1024 / double(fileSize), r.Get("heap_peak") / 1e6,
+            r.Get("heap_peak") / double(fileSize), r.Get("model_heap") / 1e6);
         CompareParsers(xml);
         std::printf("\n");
     }

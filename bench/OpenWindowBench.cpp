@@ -5,14 +5,14 @@
 // flow on the same file (read, decrypt, hand over), so the ratio shows what
 // the windows and the parse add. Runs itself under Xvfb without a display.
 
-#include "ui/app/App.h"
 #include "app/Properties.h"
-#include "crypto/VaultCrypto.h"
 #include "bench/BenchSupport.h"
 #include "bench/DocumentTaker.h"
+#include "crypto/VaultCrypto.h"
 #include "messaging/wxEVENT.h"
 #include "tools/generator/VaultGenerator.h"
 #include "tools/testservice/TestService.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 #include "ui/open/Frameopen.h"
 #include "ui/open/LocalDataOpener.h"
@@ -89,13 +89,13 @@ private:
             std::fprintf(stderr, "the runs did not finish\n");
             return;
         }
-        std::printf("Opening a %zu-site vault through the open window to the main window's vault, median of %d\n",
-            Sites, Runs);
+        std::printf(
+            "Opening a %zu-site vault through the open window to the main window's vault, median of %d\n", Sites, Runs);
         std::printf("%-44s %10.1f ms\n", "headless open flow, same file (ref)", reference);
         std::printf("%-44s %10.1f ms  (%.2fx ref; target under 250 ms)\n", "local file: Open pressed -> lists filled",
             Median(local), Median(local) / reference);
-        std::printf("%-44s %10.1f ms  (%.2fx ref; target under 400 ms)\n",
-            "service: answer arrived -> lists filled", Median(service), Median(service) / reference);
+        std::printf("%-44s %10.1f ms  (%.2fx ref; target under 400 ms)\n", "service: answer arrived -> lists filled",
+            Median(service), Median(service) / reference);
         std::fflush(stdout);
     }
 

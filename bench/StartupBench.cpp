@@ -8,8 +8,8 @@
 // main window's size: the ratio is what Fobbet adds to the toolkit's own
 // start-up. Every child gets a fresh private home, as on a first run.
 
-#include "ui/app/App.h"
 #include "bench/BenchSupport.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 
 #include <wx/init.h>
@@ -78,8 +78,8 @@ private:
     {
         event.Skip();
         m_window->Unbind(wxEVT_IDLE, &IdleProbe::OnFirstIdle, this);
-        std::printf("startup_ms=%.2f\nmain_to_idle_ms=%.2f\n", MillisecondsSinceProcessStart(),
-            Milliseconds(g_mainEntered));
+        std::printf(
+            "startup_ms=%.2f\nmain_to_idle_ms=%.2f\n", MillisecondsSinceProcessStart(), Milliseconds(g_mainEntered));
         m_timer.StartOnce(1000);
     }
     void OnSettled(wxTimerEvent&)
@@ -179,8 +179,8 @@ int main(int argc, char** argv)
     }
     std::printf("Start-up to the main window's first idle event, median of %d fresh processes\n", Runs);
     std::printf("%-28s %12s %14s %12s\n", "", "from exec ms", "from main ms", "idle RSS MiB");
-    std::printf("%-28s %12.1f %14.1f %12.1f\n", "bare toolkit frame (ref)", bare.startup, bare.mainToIdle,
-        bare.rssKb / 1024);
+    std::printf(
+        "%-28s %12.1f %14.1f %12.1f\n", "bare toolkit frame (ref)", bare.startup, bare.mainToIdle, bare.rssKb / 1024);
     std::printf("%-28s %12.1f %14.1f %12.1f\n", "fobbet", fobbet.startup, fobbet.mainToIdle, fobbet.rssKb / 1024);
     std::printf("fobbet / reference: start-up %.2fx, memory %.2fx; target: under 250 ms from exec\n",
         fobbet.startup / bare.startup, fobbet.rssKb / bare.rssKb);

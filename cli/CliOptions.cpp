@@ -68,8 +68,8 @@ const char* const CliOptions::HelpText =
 namespace {
 
 // "--name=value" or "--name value"; false when arg is not that option.
-bool TakeValue(const std::string& arg, const char* name, int argc, const char* const* argv, int& i,
-               std::string& value, bool& missing)
+bool TakeValue(const std::string& arg, const char* name, int argc, const char* const* argv, int& i, std::string& value,
+    bool& missing)
 {
     const std::string option = name;
     if (arg == option) {

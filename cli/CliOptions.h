@@ -19,9 +19,9 @@ public:
     Command command = Command::Export;
     wxString email;
     Format format = Format::Csv;
-    wxString file;           // export: the data file
-    wxString server;         // base URL of the service; empty: the configured one
-    wxString caFile;         // extra trusted roots (PEM)
+    wxString file;  // export: the data file
+    wxString server;  // base URL of the service; empty: the configured one
+    wxString caFile;  // extra trusted roots (PEM)
     wxString saveEncrypted;  // fetch: where to keep the encrypted copy
 
     static const char* const HelpText;

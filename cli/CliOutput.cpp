@@ -56,8 +56,8 @@ ExitCode CliOutput::WriteVault(const CliOptions& options, const VaultData& vault
     return ExitSuccess;
 }
 
-ExitCode CliOutput::WriteVaultAndOutcome(const CliOptions& options, const VaultData& vault, ExitCode outcome,
-                                         const wxString& line)
+ExitCode CliOutput::WriteVaultAndOutcome(
+    const CliOptions& options, const VaultData& vault, ExitCode outcome, const wxString& line)
 {
     const ExitCode written = WriteVault(options, vault);
     if (written != ExitSuccess || outcome == ExitSuccess)

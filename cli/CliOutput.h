@@ -24,6 +24,6 @@ public:
 
     // The vault read (perhaps only in part), then outcome with its line on
     // stderr unless it is success; a failed write wins over both.
-    static ExitCode WriteVaultAndOutcome(const CliOptions& options, const VaultData& vault, ExitCode outcome,
-                                         const wxString& line);
+    static ExitCode WriteVaultAndOutcome(
+        const CliOptions& options, const VaultData& vault, ExitCode outcome, const wxString& line);
 };

@@ -62,7 +62,7 @@ wxString MissingFactorLine(SecondFactorKind kind, bool offline)
         return wxS("The Tessarin service asks for the grid: give the four grid values, separated by single "
                    "spaces, on the second line of standard input.");
     return wxS("The Tessarin service asks for ") + KindName(kind) +
-           wxS(" one-time password: give it on the second line of standard input.");
+        wxS(" one-time password: give it on the second line of standard input.");
 }
 
 // The coordinates a grid challenge asks for, as the grid dialog labels them:
@@ -226,7 +226,7 @@ wxString CliUser::ErrorLine() const
     if (outcome == ExitPartialRead)
         return wxString::Format(wxS("fobbet-cli: the vault was read only in part: the document breaks off or is "
                                     "damaged at row %d, column %d; %zu sites were read."),
-                                m_parse.errorRow, m_parse.errorColumn, m_vault.accounts.size());
+            m_parse.errorRow, m_parse.errorColumn, m_vault.accounts.size());
     if (outcome == ExitDocumentRejected) {
         if (!m_documentReceived)
             return wxS("The second factor given does not unlock this data.");
@@ -241,7 +241,7 @@ wxString CliUser::ErrorLine() const
     if (m_caption.empty() && outcome == ExitServiceUnreachable)
         return wxS("The Tessarin service gave an answer that could not be used.");
     if (m_caption.empty())
-        return OneLine(wxGetTranslation(LocalDataOpener::DecryptionFailedCaption),
-                       wxS("The data file could not be opened."));
+        return OneLine(
+            wxGetTranslation(LocalDataOpener::DecryptionFailedCaption), wxS("The data file could not be opened."));
     return OneLine(m_caption, m_text);
 }

@@ -27,8 +27,8 @@ bool AesInstructions::Available()
     return available;
 }
 
-AES_TARGET void AesInstructions::PrepareKeys(const uint32_t schedule[15][8], int rounds, RoundKeys& encrypt,
-                                             RoundKeys& decrypt)
+AES_TARGET void AesInstructions::PrepareKeys(
+    const uint32_t schedule[15][8], int rounds, RoundKeys& encrypt, RoundKeys& decrypt)
 {
     for (int r = 0; r <= rounds; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -47,8 +47,8 @@ AES_TARGET void AesInstructions::PrepareKeys(const uint32_t schedule[15][8], int
     _mm_storeu_si128(reinterpret_cast<__m128i*>(decrypt[rounds]), Key(encrypt, 0));
 }
 
-AES_TARGET void AesInstructions::EncryptEcb(const RoundKeys& keys, int rounds, const unsigned char* in,
-                                            unsigned char* out, size_t blocks)
+AES_TARGET void AesInstructions::EncryptEcb(
+    const RoundKeys& keys, int rounds, const unsigned char* in, unsigned char* out, size_t blocks)
 {
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), Key(keys, 0));
@@ -58,8 +58,8 @@ AES_TARGET void AesInstructions::EncryptEcb(const RoundKeys& keys, int rounds, c
     }
 }
 
-AES_TARGET void AesInstructions::DecryptEcb(const RoundKeys& keys, int rounds, const unsigned char* in,
-                                            unsigned char* out, size_t blocks)
+AES_TARGET void AesInstructions::DecryptEcb(
+    const RoundKeys& keys, int rounds, const unsigned char* in, unsigned char* out, size_t blocks)
 {
     // Four blocks at a time keep the instruction's pipeline full.
     for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
@@ -91,8 +91,8 @@ AES_TARGET void AesInstructions::DecryptEcb(const RoundKeys& keys, int rounds, c
     }
 }
 
-AES_TARGET void AesInstructions::DecryptCbc(const RoundKeys& keys, int rounds, const unsigned char* in,
-                                            unsigned char* out, size_t blocks, unsigned char* chain)
+AES_TARGET void AesInstructions::DecryptCbc(
+    const RoundKeys& keys, int rounds, const unsigned char* in, unsigned char* out, size_t blocks, unsigned char* chain)
 {
     __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
     for (; blocks > 0; --blocks, in += 16, out += 16) {

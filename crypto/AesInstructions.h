@@ -16,11 +16,11 @@ public:
     // Builds both key sets from the encryption schedule of rounds + 1 rows.
     static void PrepareKeys(const uint32_t schedule[15][8], int rounds, RoundKeys& encrypt, RoundKeys& decrypt);
 
-    static void EncryptEcb(const RoundKeys& keys, int rounds, const unsigned char* in, unsigned char* out,
-                           size_t blocks);
+    static void EncryptEcb(
+        const RoundKeys& keys, int rounds, const unsigned char* in, unsigned char* out, size_t blocks);
     // in and out may be the same buffer.
-    static void DecryptEcb(const RoundKeys& keys, int rounds, const unsigned char* in, unsigned char* out,
-                           size_t blocks);
+    static void DecryptEcb(
+        const RoundKeys& keys, int rounds, const unsigned char* in, unsigned char* out, size_t blocks);
     static void DecryptCbc(const RoundKeys& keys, int rounds, const unsigned char* in, unsigned char* out,
-                           size_t blocks, unsigned char* chain);
+        size_t blocks, unsigned char* chain);
 };

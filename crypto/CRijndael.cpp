@@ -13,17 +13,19 @@ namespace {
 struct RijndaelTables {
     uint8_t sbox[256];
     uint8_t inverseSbox[256];
-    uint32_t forward[4][256];   // SubBytes + MixColumns, rotated per state row
-    uint32_t inverse[4][256];   // InvSubBytes + InvMixColumns, rotated per state row
+    uint32_t forward[4][256];  // SubBytes + MixColumns, rotated per state row
+    uint32_t inverse[4][256];  // InvSubBytes + InvMixColumns, rotated per state row
     uint32_t keyInverse[4][256];  // InvMixColumns alone, for the decryption round keys
     uint32_t roundConstants[30];
 };
 
-constexpr uint8_t Times2(uint8_t x) {
+constexpr uint8_t Times2(uint8_t x)
+{
     return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1b : 0x00));
 }
 
-constexpr uint8_t Multiply(uint8_t a, uint8_t b) {
+constexpr uint8_t Multiply(uint8_t a, uint8_t b)
+{
     uint8_t product = 0;
     for (int bit = 0; bit < 8; ++bit) {
         if (b & 1)
@@ -34,19 +36,23 @@ constexpr uint8_t Multiply(uint8_t a, uint8_t b) {
     return product;
 }
 
-constexpr uint8_t RotateByteLeft(uint8_t x, int n) {
+constexpr uint8_t RotateByteLeft(uint8_t x, int n)
+{
     return static_cast<uint8_t>((x << n) | (x >> (8 - n)));
 }
 
-constexpr uint32_t RotateRight(uint32_t x, int n) {
+constexpr uint32_t RotateRight(uint32_t x, int n)
+{
     return n == 0 ? x : (x >> n) | (x << (32 - n));
 }
 
-constexpr uint32_t Word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+constexpr uint32_t Word(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
+{
     return (uint32_t{b0} << 24) | (uint32_t{b1} << 16) | (uint32_t{b2} << 8) | uint32_t{b3};
 }
 
-constexpr RijndaelTables MakeTables() {
+constexpr RijndaelTables MakeTables()
+{
     RijndaelTables t{};
 
     // Field inverses through powers of the generator 3; cheap enough for
@@ -62,7 +68,7 @@ constexpr RijndaelTables MakeTables() {
     for (int x = 0; x < 256; ++x) {
         const uint8_t inv = x == 0 ? 0 : power[(255 - logarithm[x]) % 255];
         const uint8_t s = static_cast<uint8_t>(inv ^ RotateByteLeft(inv, 1) ^ RotateByteLeft(inv, 2) ^
-                                               RotateByteLeft(inv, 3) ^ RotateByteLeft(inv, 4) ^ 0x63);
+            RotateByteLeft(inv, 3) ^ RotateByteLeft(inv, 4) ^ 0x63);
         t.sbox[x] = s;
         t.inverseSbox[s] = static_cast<uint8_t>(x);
     }
@@ -108,28 +114,33 @@ static_assert(kTables.forward[0][0x00] == 0xc66363a5u, "forward table");
 static_assert(kTables.inverse[0][0x00] == 0x51f4a750u, "inverse table");
 static_assert(kTables.roundConstants[9] == 0x36000000u, "round constants");
 
-inline uint32_t Load(const unsigned char* p) {
+inline uint32_t Load(const unsigned char* p)
+{
     uint32_t w;
     std::memcpy(&w, p, 4);
     return __builtin_bswap32(w);
 }
 
-inline void Store(unsigned char* p, uint32_t w) {
+inline void Store(unsigned char* p, uint32_t w)
+{
     w = __builtin_bswap32(w);
     std::memcpy(p, &w, 4);
 }
 
-inline uint32_t Byte(uint32_t w, int index) {
+inline uint32_t Byte(uint32_t w, int index)
+{
     return (w >> (24 - 8 * index)) & 0xff;
 }
 
-inline uint32_t SubWord(uint32_t w) {
+inline uint32_t SubWord(uint32_t w)
+{
     return Word(Sbox[Byte(w, 0)], Sbox[Byte(w, 1)], Sbox[Byte(w, 2)], Sbox[Byte(w, 3)]);
 }
 
-inline uint32_t InvMixColumn(uint32_t w) {
-    return kTables.keyInverse[0][Byte(w, 0)] ^ kTables.keyInverse[1][Byte(w, 1)] ^
-           kTables.keyInverse[2][Byte(w, 2)] ^ kTables.keyInverse[3][Byte(w, 3)];
+inline uint32_t InvMixColumn(uint32_t w)
+{
+    return kTables.keyInverse[0][Byte(w, 0)] ^ kTables.keyInverse[1][Byte(w, 1)] ^ kTables.keyInverse[2][Byte(w, 2)] ^
+        kTables.keyInverse[3][Byte(w, 3)];
 }
 
 using RoundKeys = const uint32_t (*)[8];
@@ -139,11 +150,13 @@ struct Block {
     uint32_t w0, w1, w2, w3;
 };
 
-inline Block LoadBlock(const unsigned char* p) {
+inline Block LoadBlock(const unsigned char* p)
+{
     return {Load(p), Load(p + 4), Load(p + 8), Load(p + 12)};
 }
 
-inline void StoreBlock(unsigned char* p, const Block& b) {
+inline void StoreBlock(unsigned char* p, const Block& b)
+{
     Store(p, b.w0);
     Store(p + 4, b.w1);
     Store(p + 8, b.w2);
@@ -153,18 +166,22 @@ inline void StoreBlock(unsigned char* p, const Block& b) {
 // The block functions are forced inline and their round loops unrolled, so
 // the state stays in registers and every round key has a fixed offset; the
 // round count is a template argument for the same reason.
-template <int Rounds>
-__attribute__((always_inline)) inline Block EncryptWords(RoundKeys rk, Block s) {
+template <int Rounds> __attribute__((always_inline)) inline Block EncryptWords(RoundKeys rk, Block s)
+{
     s.w0 ^= rk[0][0];
     s.w1 ^= rk[0][1];
     s.w2 ^= rk[0][2];
     s.w3 ^= rk[0][3];
 #pragma GCC unroll 14
     for (int r = 1; r < Rounds; ++r) {
-        const uint32_t t0 = Te0[s.w0 >> 24] ^ Te1[(s.w1 >> 16) & 0xff] ^ Te2[(s.w2 >> 8) & 0xff] ^ Te3[s.w3 & 0xff] ^ rk[r][0];
-        const uint32_t t1 = Te0[s.w1 >> 24] ^ Te1[(s.w2 >> 16) & 0xff] ^ Te2[(s.w3 >> 8) & 0xff] ^ Te3[s.w0 & 0xff] ^ rk[r][1];
-        const uint32_t t2 = Te0[s.w2 >> 24] ^ Te1[(s.w3 >> 16) & 0xff] ^ Te2[(s.w0 >> 8) & 0xff] ^ Te3[s.w1 & 0xff] ^ rk[r][2];
-        const uint32_t t3 = Te0[s.w3 >> 24] ^ Te1[(s.w0 >> 16) & 0xff] ^ Te2[(s.w1 >> 8) & 0xff] ^ Te3[s.w2 & 0xff] ^ rk[r][3];
+        const uint32_t t0 =
+            Te0[s.w0 >> 24] ^ Te1[(s.w1 >> 16) & 0xff] ^ Te2[(s.w2 >> 8) & 0xff] ^ Te3[s.w3 & 0xff] ^ rk[r][0];
+        const uint32_t t1 =
+            Te0[s.w1 >> 24] ^ Te1[(s.w2 >> 16) & 0xff] ^ Te2[(s.w3 >> 8) & 0xff] ^ Te3[s.w0 & 0xff] ^ rk[r][1];
+        const uint32_t t2 =
+            Te0[s.w2 >> 24] ^ Te1[(s.w3 >> 16) & 0xff] ^ Te2[(s.w0 >> 8) & 0xff] ^ Te3[s.w1 & 0xff] ^ rk[r][2];
+        const uint32_t t3 =
+            Te0[s.w3 >> 24] ^ Te1[(s.w0 >> 16) & 0xff] ^ Te2[(s.w1 >> 8) & 0xff] ^ Te3[s.w2 & 0xff] ^ rk[r][3];
         s = {t0, t1, t2, t3};
     }
     const uint32_t* last = rk[Rounds];
@@ -176,37 +193,45 @@ __attribute__((always_inline)) inline Block EncryptWords(RoundKeys rk, Block s) 
     };
 }
 
-template <int Rounds>
-__attribute__((always_inline)) inline Block DecryptWords(RoundKeys rk, Block s) {
+template <int Rounds> __attribute__((always_inline)) inline Block DecryptWords(RoundKeys rk, Block s)
+{
     s.w0 ^= rk[0][0];
     s.w1 ^= rk[0][1];
     s.w2 ^= rk[0][2];
     s.w3 ^= rk[0][3];
 #pragma GCC unroll 14
     for (int r = 1; r < Rounds; ++r) {
-        const uint32_t t0 = Td0[s.w0 >> 24] ^ Td1[(s.w3 >> 16) & 0xff] ^ Td2[(s.w2 >> 8) & 0xff] ^ Td3[s.w1 & 0xff] ^ rk[r][0];
-        const uint32_t t1 = Td0[s.w1 >> 24] ^ Td1[(s.w0 >> 16) & 0xff] ^ Td2[(s.w3 >> 8) & 0xff] ^ Td3[s.w2 & 0xff] ^ rk[r][1];
-        const uint32_t t2 = Td0[s.w2 >> 24] ^ Td1[(s.w1 >> 16) & 0xff] ^ Td2[(s.w0 >> 8) & 0xff] ^ Td3[s.w3 & 0xff] ^ rk[r][2];
-        const uint32_t t3 = Td0[s.w3 >> 24] ^ Td1[(s.w2 >> 16) & 0xff] ^ Td2[(s.w1 >> 8) & 0xff] ^ Td3[s.w0 & 0xff] ^ rk[r][3];
+        const uint32_t t0 =
+            Td0[s.w0 >> 24] ^ Td1[(s.w3 >> 16) & 0xff] ^ Td2[(s.w2 >> 8) & 0xff] ^ Td3[s.w1 & 0xff] ^ rk[r][0];
+        const uint32_t t1 =
+            Td0[s.w1 >> 24] ^ Td1[(s.w0 >> 16) & 0xff] ^ Td2[(s.w3 >> 8) & 0xff] ^ Td3[s.w2 & 0xff] ^ rk[r][1];
+        const uint32_t t2 =
+            Td0[s.w2 >> 24] ^ Td1[(s.w1 >> 16) & 0xff] ^ Td2[(s.w0 >> 8) & 0xff] ^ Td3[s.w3 & 0xff] ^ rk[r][2];
+        const uint32_t t3 =
+            Td0[s.w3 >> 24] ^ Td1[(s.w2 >> 16) & 0xff] ^ Td2[(s.w1 >> 8) & 0xff] ^ Td3[s.w0 & 0xff] ^ rk[r][3];
         s = {t0, t1, t2, t3};
     }
     const uint32_t* last = rk[Rounds];
     return {
-        Word(InvSbox[s.w0 >> 24], InvSbox[(s.w3 >> 16) & 0xff], InvSbox[(s.w2 >> 8) & 0xff], InvSbox[s.w1 & 0xff]) ^ last[0],
-        Word(InvSbox[s.w1 >> 24], InvSbox[(s.w0 >> 16) & 0xff], InvSbox[(s.w3 >> 8) & 0xff], InvSbox[s.w2 & 0xff]) ^ last[1],
-        Word(InvSbox[s.w2 >> 24], InvSbox[(s.w1 >> 16) & 0xff], InvSbox[(s.w0 >> 8) & 0xff], InvSbox[s.w3 & 0xff]) ^ last[2],
-        Word(InvSbox[s.w3 >> 24], InvSbox[(s.w2 >> 16) & 0xff], InvSbox[(s.w1 >> 8) & 0xff], InvSbox[s.w0 & 0xff]) ^ last[3],
+        Word(InvSbox[s.w0 >> 24], InvSbox[(s.w3 >> 16) & 0xff], InvSbox[(s.w2 >> 8) & 0xff], InvSbox[s.w1 & 0xff]) ^
+            last[0],
+        Word(InvSbox[s.w1 >> 24], InvSbox[(s.w0 >> 16) & 0xff], InvSbox[(s.w3 >> 8) & 0xff], InvSbox[s.w2 & 0xff]) ^
+            last[1],
+        Word(InvSbox[s.w2 >> 24], InvSbox[(s.w1 >> 16) & 0xff], InvSbox[(s.w0 >> 8) & 0xff], InvSbox[s.w3 & 0xff]) ^
+            last[2],
+        Word(InvSbox[s.w3 >> 24], InvSbox[(s.w2 >> 16) & 0xff], InvSbox[(s.w1 >> 8) & 0xff], InvSbox[s.w0 & 0xff]) ^
+            last[3],
     };
 }
 
-template <int Rounds>
-void EncryptEcb(RoundKeys rk, const unsigned char* in, unsigned char* out, size_t blocks) {
+template <int Rounds> void EncryptEcb(RoundKeys rk, const unsigned char* in, unsigned char* out, size_t blocks)
+{
     for (; blocks > 0; --blocks, in += 16, out += 16)
         StoreBlock(out, EncryptWords<Rounds>(rk, LoadBlock(in)));
 }
 
-template <int Rounds>
-void DecryptEcb(RoundKeys rk, const unsigned char* in, unsigned char* out, size_t blocks) {
+template <int Rounds> void DecryptEcb(RoundKeys rk, const unsigned char* in, unsigned char* out, size_t blocks)
+{
     for (; blocks > 0; --blocks, in += 16, out += 16)
         StoreBlock(out, DecryptWords<Rounds>(rk, LoadBlock(in)));
 }
@@ -214,7 +239,8 @@ void DecryptEcb(RoundKeys rk, const unsigned char* in, unsigned char* out, size_
 // The ciphertext is read into registers before out is written, so in and
 // out may be the same buffer.
 template <int Rounds>
-void DecryptCbc(RoundKeys rk, const unsigned char* in, unsigned char* out, size_t blocks, unsigned char* chain) {
+void DecryptCbc(RoundKeys rk, const unsigned char* in, unsigned char* out, size_t blocks, unsigned char* chain)
+{
     Block c = LoadBlock(chain);
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         const Block cipherText = LoadBlock(in);
@@ -225,7 +251,8 @@ void DecryptCbc(RoundKeys rk, const unsigned char* in, unsigned char* out, size_
     StoreBlock(chain, c);
 }
 
-[[noreturn]] __attribute__((noinline, cold)) void Raise(const char* message) {
+[[noreturn]] __attribute__((noinline, cold)) void Raise(const char* message)
+{
     if (IsDebuggerAttached())
         BreakIntoDebugger();
     throw encryptionerror(message);
@@ -233,7 +260,8 @@ void DecryptCbc(RoundKeys rk, const unsigned char* in, unsigned char* out, size_
 
 }  // namespace
 
-CRijndael::CRijndael() {
+CRijndael::CRijndael()
+{
     std::memset(m_encryptKeys, 0, sizeof(m_encryptKeys));
     std::memset(m_decryptKeys, 0, sizeof(m_decryptKeys));
     std::memset(m_initialChain, 0, sizeof(m_initialChain));
@@ -242,11 +270,13 @@ CRijndael::CRijndael() {
     std::memset(m_instructionDecryptKeys, 0, sizeof(m_instructionDecryptKeys));
 }
 
-CRijndael::~CRijndael() {
+CRijndael::~CRijndael()
+{
     Clear();
 }
 
-void CRijndael::Clear() {
+void CRijndael::Clear()
+{
     SecureWipe(m_encryptKeys, sizeof(m_encryptKeys));
     SecureWipe(m_decryptKeys, sizeof(m_decryptKeys));
     SecureWipe(m_initialChain, sizeof(m_initialChain));
@@ -257,7 +287,8 @@ void CRijndael::Clear() {
     m_keyInitialised = false;
 }
 
-void CRijndael::SetKey(const unsigned char* key, const unsigned char* chain, int keyLength) {
+void CRijndael::SetKey(const unsigned char* key, const unsigned char* chain, int keyLength)
+{
     if (key == nullptr)
         Raise("Empty key");
     if (keyLength != 16 && keyLength != 24 && keyLength != 32)
@@ -305,14 +336,16 @@ void CRijndael::SetKey(const unsigned char* key, const unsigned char* chain, int
     m_keyInitialised = true;
 }
 
-void CRijndael::ResetChain(const unsigned char* chain) {
+void CRijndael::ResetChain(const unsigned char* chain)
+{
     if (!m_keyInitialised)
         Raise("Object not Initialized");
     StoreChain(chain);
 }
 
 // A missing chain block reads as zeros rather than crashing.
-void CRijndael::StoreChain(const unsigned char* chain) {
+void CRijndael::StoreChain(const unsigned char* chain)
+{
     if (chain != nullptr)
         std::memcpy(m_initialChain, chain, 16);
     else
@@ -320,19 +353,22 @@ void CRijndael::StoreChain(const unsigned char* chain) {
     std::memcpy(m_chain, m_initialChain, 16);
 }
 
-void CRijndael::EncryptBlock(const unsigned char* in, unsigned char* out) {
+void CRijndael::EncryptBlock(const unsigned char* in, unsigned char* out)
+{
     if (!m_keyInitialised)
         Raise("Object not Initialized");
     Encrypt(in, out, 16);
 }
 
-void CRijndael::DecryptBlock(const unsigned char* in, unsigned char* out) {
+void CRijndael::DecryptBlock(const unsigned char* in, unsigned char* out)
+{
     if (!m_keyInitialised)
         Raise("Object not Initialized");
     Decrypt(in, out, 16, ECB);
 }
 
-void CRijndael::Encrypt(const unsigned char* in, unsigned char* out, size_t n) {
+void CRijndael::Encrypt(const unsigned char* in, unsigned char* out, size_t n)
+{
     if (!m_keyInitialised)
         Raise("Object not Initialized");
     if (n == 0 || n % static_cast<size_t>(m_blockSize) != 0)
@@ -355,7 +391,8 @@ void CRijndael::Encrypt(const unsigned char* in, unsigned char* out, size_t n) {
     }
 }
 
-void CRijndael::Decrypt(const unsigned char* in, unsigned char* out, size_t n, int mode) {
+void CRijndael::Decrypt(const unsigned char* in, unsigned char* out, size_t n, int mode)
+{
     if (!m_keyInitialised)
         Raise("Object not Initialized");
     if (n == 0 || n % static_cast<size_t>(m_blockSize) != 0)
@@ -396,7 +433,8 @@ void CRijndael::Decrypt(const unsigned char* in, unsigned char* out, size_t n, i
     }
 }
 
-void CRijndael::Xor(const unsigned char* chain, unsigned char* buffer) {
+void CRijndael::Xor(const unsigned char* chain, unsigned char* buffer)
+{
     if (!m_keyInitialised)
         Raise("Object not Initialized");
     for (int i = 0; i < m_blockSize; ++i)

@@ -21,7 +21,8 @@ namespace {
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // 6-bit value of every byte; anything outside the alphabet ("=" too) reads as 0.
-constexpr std::array<uint8_t, 256> MakeBase64Values() {
+constexpr std::array<uint8_t, 256> MakeBase64Values()
+{
     std::array<uint8_t, 256> values{};
     for (int i = 0; i < 64; ++i)
         values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<uint8_t>(i);
@@ -43,12 +44,11 @@ bool HasSsse3()
 // groups to the caller, whose bytes overwrite them. The text may be the
 // output itself: a block is read before anything is written over it, and
 // no store reaches a character not yet read. Returns the characters used.
-__attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(unsigned char* out, const unsigned char* text,
-                                                          size_t length)
+__attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(unsigned char* out, const unsigned char* text, size_t length)
 {
     auto between = [](__m128i c, char low, char high) {
         return _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(c, _mm_set1_epi8(static_cast<char>(high + 1))));
+            _mm_cmplt_epi8(c, _mm_set1_epi8(static_cast<char>(high + 1))));
     };
     // The 24 bits of each group, high byte first, into 12 bytes; the last four are 0.
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
@@ -73,7 +73,8 @@ __attribute__((target("ssse3"))) size_t DecodeBlocksSsse3(unsigned char* out, co
 
 }  // namespace
 
-std::string Sha256Hex(const std::string& utf8) {
+std::string Sha256Hex(const std::string& utf8)
+{
     Sha2Digest digest;
     digest.Init();
     digest.Update(utf8.data(), utf8.size());
@@ -81,7 +82,8 @@ std::string Sha256Hex(const std::string& utf8) {
     return digest.HexDigest();
 }
 
-wxString Sha256Hex(const wxString& text) {
+wxString Sha256Hex(const wxString& text)
+{
     std::string utf8 = ToUtf8(text);
     std::string hex = Sha256Hex(utf8);
     const wxString result = wxString::FromUTF8(hex.data(), hex.size());
@@ -90,7 +92,8 @@ wxString Sha256Hex(const wxString& text) {
     return result;
 }
 
-bool hex2bin(const std::string& hex, std::string& out) {
+bool hex2bin(const std::string& hex, std::string& out)
+{
     out.clear();
     out.reserve(hex.size() / 2 + 1);
     size_t i = 0;
@@ -112,11 +115,13 @@ bool hex2bin(const std::string& hex, std::string& out) {
     return true;
 }
 
-size_t Base64EncodedLength(size_t n) {
+size_t Base64EncodedLength(size_t n)
+{
     return (n + 2) / 3 * 4;
 }
 
-void Base64EncodeInto(char* out, const void* data, size_t n) {
+void Base64EncodeInto(char* out, const void* data, size_t n)
+{
     const unsigned char* in = static_cast<const unsigned char*>(data);
     char* o = out;
     size_t i = 0;
@@ -137,7 +142,8 @@ void Base64EncodeInto(char* out, const void* data, size_t n) {
     }
 }
 
-std::string Base64Encode(const void* data, size_t n) {
+std::string Base64Encode(const void* data, size_t n)
+{
     std::string text;
     ReserveLarge(text, Base64EncodedLength(n));
     text.resize(Base64EncodedLength(n));
@@ -145,7 +151,8 @@ std::string Base64Encode(const void* data, size_t n) {
     return text;
 }
 
-size_t Base64Decode(unsigned char* out, const char* text, size_t length) {
+size_t Base64Decode(unsigned char* out, const char* text, size_t length)
+{
     if (text == nullptr || length == 0)
         return 0;
     size_t padding = 0;
@@ -169,7 +176,7 @@ size_t Base64Decode(unsigned char* out, const char* text, size_t length) {
 #endif
     for (; g < groups; ++g, in += 4, out += 3) {
         const uint32_t v = (uint32_t{kBase64Values[in[0]]} << 18) | (uint32_t{kBase64Values[in[1]]} << 12) |
-                           (uint32_t{kBase64Values[in[2]]} << 6) | kBase64Values[in[3]];
+            (uint32_t{kBase64Values[in[2]]} << 6) | kBase64Values[in[3]];
         out[0] = static_cast<unsigned char>(v >> 16);
         out[1] = static_cast<unsigned char>(v >> 8);
         out[2] = static_cast<unsigned char>(v);
@@ -179,7 +186,8 @@ size_t Base64Decode(unsigned char* out, const char* text, size_t length) {
     return kept / 4 * 3 + (kept % 4) * 3 / 4;
 }
 
-std::string Base64Decode(const char* text, size_t length) {
+std::string Base64Decode(const char* text, size_t length)
+{
     std::string bytes;
     ReserveLarge(bytes, length);
     bytes.resize(length);
@@ -191,7 +199,8 @@ std::string Base64Decode(const char* text, size_t length) {
 
 // Converts straight into the result, so no intermediate copy of a password
 // is left behind in freed memory.
-std::string ToUtf8(const wxString& text) {
+std::string ToUtf8(const wxString& text)
+{
     if (text.empty())
         return std::string();
 #if wxUSE_UNICODE_WCHAR
@@ -208,7 +217,8 @@ std::string ToUtf8(const wxString& text) {
 #endif
 }
 
-wxString FromUtf8(const char* bytes) {
+wxString FromUtf8(const char* bytes)
+{
     if (bytes == nullptr)
         return wxString();
     return FromUtf8(bytes, std::strlen(bytes));
@@ -223,7 +233,8 @@ constexpr size_t kLongText = 1 << 20;
 // full wide copy besides the result (four bytes a character, twice). Here
 // the result is reserved once and filled from pieces that end on character
 // boundaries. Invalid UTF-8 gives the empty text, as the one-step form does.
-wxString FromLongUtf8(const char* bytes, size_t length) {
+wxString FromLongUtf8(const char* bytes, size_t length)
+{
     // One named result on every path, so that it is never copied on return
     // (wxString has no move constructor).
     wxString text;
@@ -258,7 +269,8 @@ wxString FromLongUtf8(const char* bytes, size_t length) {
 
 // Short ASCII text, most of a vault, is widened directly: the general
 // conversion costs more than the decryption of a short value.
-wxString FromUtf8(const char* bytes, size_t length) {
+wxString FromUtf8(const char* bytes, size_t length)
+{
     if (bytes == nullptr || length == 0)
         return wxString();
     constexpr size_t kDirectLimit = 256;

@@ -46,7 +46,8 @@ public:
     ~WipedBuffer() { Release(); }
 
     // At least n zero bytes; never null, even for n = 0.
-    unsigned char* Zeroed(size_t n) {
+    unsigned char* Zeroed(size_t n)
+    {
         if (n > m_size || !m_data) {
             Release();
             const size_t size = std::max<size_t>({n, m_size * 2, 1});
@@ -57,7 +58,8 @@ public:
         return m_data.get();
     }
 
-    void Release() {
+    void Release()
+    {
         if (m_data)
             SecureWipe(m_data.get(), m_size);
         m_data.reset();
@@ -83,7 +85,8 @@ public:
     bool Prepared() const { return m_valid || !m_key.empty(); }
     bool HoldsBytes(const std::string& key) const { return m_valid && m_key == key; }
 
-    void Prepare(const std::string& keyhex, const std::string& key) {
+    void Prepare(const std::string& keyhex, const std::string& key)
+    {
         Forget();
         m_cipher.SetKey(reinterpret_cast<const unsigned char*>(key.data()), kZeroChain, kKeyLength);
         m_keyhex = keyhex;
@@ -94,7 +97,8 @@ public:
     CRijndael& Cipher() { return m_cipher; }
     const std::string& Key() const { return m_key; }
 
-    void Forget() {
+    void Forget()
+    {
         SecureWipe(m_keyhex);
         SecureWipe(m_key);
         if (m_valid)
@@ -117,14 +121,15 @@ thread_local WipedBuffer t_plainScratch;
 // after reporting why the key cannot be used. A key that is not exactly
 // 64 hex digits is refused: it would not give the 32 bytes the cipher is
 // told to read.
-CRijndael* CipherForKeyHex(const std::string& keyhex, const wchar_t* operation) {
+CRijndael* CipherForKeyHex(const std::string& keyhex, const wchar_t* operation)
+{
     if (t_preparedKey.Holds(keyhex))
         return &t_preparedKey.Cipher();
 
     bool usable = true;
     if (keyhex.size() != kKeyHexLength) {
-        ReportError(false, wxString::Format(wxS("%s() has wrong keysize size=%d"), operation,
-                                            static_cast<int>(keyhex.size())));
+        ReportError(
+            false, wxString::Format(wxS("%s() has wrong keysize size=%d"), operation, static_cast<int>(keyhex.size())));
         usable = false;
     }
     std::string key;
@@ -140,11 +145,13 @@ CRijndael* CipherForKeyHex(const std::string& keyhex, const wchar_t* operation) 
 
 // Zero-filled scratch of n bytes: the thread's own for small values, the
 // fallback buffer for large ones.
-unsigned char* Scratch(WipedBuffer& threadBuffer, WipedBuffer& fallback, size_t n) {
+unsigned char* Scratch(WipedBuffer& threadBuffer, WipedBuffer& fallback, size_t n)
+{
     return n <= kScratchLimit ? threadBuffer.Zeroed(n) : fallback.Zeroed(n);
 }
 
-void ShowDecryptFailure(const char* data, size_t n, const char* error) {
+void ShowDecryptFailure(const char* data, size_t n, const char* error)
+{
     if (IsDebuggerAttached()) {
         BreakIntoDebugger();
         return;
@@ -155,14 +162,15 @@ void ShowDecryptFailure(const char* data, size_t n, const char* error) {
     if (shown.empty() && n > 0)
         shown = wxString::From8BitData(data, n);
     MessageBoxSeam::Show(wxGetTranslation(wxS("Tessarin, FAILED TO DECRYPT")),
-                         shown + wxS(":") + wxString::FromUTF8(error), MessageIcon::None);
+        shown + wxS(":") + wxString::FromUTF8(error), MessageIcon::None);
 }
 
 // The CBC text form "!" base64(IV) "|" base64(ciphertext). Writes the
 // plaintext (padding removed, zero bytes kept) into plain, which holds n + 1
 // zero bytes or more, and returns its length, or sets error.
 size_t DecryptCbcInto(const char* data, size_t n, const std::string& key, WipedBuffer& plainBuffer,
-                      unsigned char*& plain, std::string& error) {
+    unsigned char*& plain, std::string& error)
+{
     plain = nullptr;
     if (data[0] != '!') {
         error = "cbc_error_dec1";
@@ -225,22 +233,23 @@ size_t DecryptCbcInto(const char* data, size_t n, const std::string& key, WipedB
 // after it are zero on return.
 // ECB decryption of n bytes; large buffers are split at a block boundary and
 // the second half runs on a copy of the cipher in another thread.
-void DecryptEcb(CRijndael& cipher, const unsigned char* in, unsigned char* out, size_t n) {
+void DecryptEcb(CRijndael& cipher, const unsigned char* in, unsigned char* out, size_t n)
+{
     if (n < kParallelEcbMinimum || n % 16 != 0) {
         cipher.Decrypt(in, out, n, CRijndael::ECB);
         return;
     }
     const size_t half = n / 32 * 16;
     CRijndael helperCipher(cipher);
-    std::thread helper([&helperCipher, in, out, half, n] {
-        helperCipher.Decrypt(in + half, out + half, n - half, CRijndael::ECB);
-    });
+    std::thread helper(
+        [&helperCipher, in, out, half, n] { helperCipher.Decrypt(in + half, out + half, n - half, CRijndael::ECB); });
     cipher.Decrypt(in, out, half, CRijndael::ECB);
     helper.join();
 }
 
 size_t DecryptInto(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc,
-                   WipedBuffer& plainBuffer, unsigned char*& plain) {
+    WipedBuffer& plainBuffer, unsigned char*& plain)
+{
     plain = nullptr;
     CRijndael* cipher = CipherForKeyHex(keyhex, L"Decrypt");
     if (cipher == nullptr || data == nullptr)
@@ -288,7 +297,8 @@ size_t DecryptInto(const std::string& keyhex, const char* data, size_t n, bool b
 
 // SHA-256 of first followed by second, fed in two parts so the secret
 // never has to be copied into a joined buffer.
-wxString Sha256HexOfBoth(const std::string& first, const std::string& second) {
+wxString Sha256HexOfBoth(const std::string& first, const std::string& second)
+{
     Sha2Digest digest;
     digest.Init();
     digest.Update(first.data(), first.size());
@@ -301,7 +311,8 @@ wxString Sha256HexOfBoth(const std::string& first, const std::string& second) {
 
 const char* const XML_DECLARATION = kXmlDeclaration;
 
-wxString DeriveKeyHex(const wxString& email, const wxString& password) {
+wxString DeriveKeyHex(const wxString& email, const wxString& password)
+{
     // Only ASCII letters are lowered, whatever the process locale, so the
     // same email gives the same key in every program and environment.
     wxString normalised;
@@ -319,7 +330,8 @@ wxString DeriveKeyHex(const wxString& email, const wxString& password) {
     return keyhex;
 }
 
-wxString DerivePasswordHash(const wxString& email, const wxString& password) {
+wxString DerivePasswordHash(const wxString& email, const wxString& password)
+{
     std::string keyhex = ToUtf8(DeriveKeyHex(email, password));
     std::string secret = ToUtf8(password);
     const wxString hash = Sha256HexOfBoth(keyhex, secret);
@@ -333,8 +345,9 @@ namespace {
 // A whole data file in ECB, decoded (when base64) from data into buffer,
 // which may be data itself, and decrypted there. Returns the length of the
 // plaintext before its first zero byte; the rest of the buffer is wiped.
-size_t DecryptWholeEcbInto(CRijndael& cipher, const char* data, size_t n, bool base64, unsigned char* buffer,
-                           size_t bufferSize) {
+size_t DecryptWholeEcbInto(
+    CRijndael& cipher, const char* data, size_t n, bool base64, unsigned char* buffer, size_t bufferSize)
+{
     size_t length = n;
     if (base64)
         length = Base64Decode(buffer, data, n);
@@ -359,7 +372,8 @@ size_t DecryptWholeEcbInto(CRijndael& cipher, const char* data, size_t n, bool b
 
 // A whole data file in ECB: decoded and decrypted in the result itself, so
 // the only buffer as large as the file is the one returned.
-std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool base64) {
+std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool base64)
+{
     std::string plain;
     const size_t size = base64 ? n / 4 * 3 + 3 : n;
     ReserveLarge(plain, size);
@@ -371,7 +385,8 @@ std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool 
 
 }  // namespace
 
-std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc) {
+std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc)
+{
     const bool cbcForm = cbc || (base64 && n > 0 && data[0] == '!');
     if (!cbcForm && n > kScratchLimit && data != nullptr) {
         CRijndael* cipher = CipherForKeyHex(keyhex, L"Decrypt");
@@ -383,7 +398,8 @@ std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool 
     return length == 0 ? std::string() : std::string(reinterpret_cast<const char*>(plain), length);
 }
 
-bool DecryptWholeInPlace(const std::string& keyhex, std::string& text, bool base64) {
+bool DecryptWholeInPlace(const std::string& keyhex, std::string& text, bool base64)
+{
     if (base64 && !text.empty() && text[0] == '!')
         return false;
     CRijndael* cipher = CipherForKeyHex(keyhex, L"Decrypt");
@@ -397,7 +413,8 @@ bool DecryptWholeInPlace(const std::string& keyhex, std::string& text, bool base
     return true;
 }
 
-std::string DecryptCbc(const std::string& data, const std::string& key) {
+std::string DecryptCbc(const std::string& data, const std::string& key)
+{
     if (data.empty())
         return std::string();
     WipedBuffer plainBuffer;
@@ -411,7 +428,8 @@ std::string DecryptCbc(const std::string& data, const std::string& key) {
     return std::string(reinterpret_cast<const char*>(plain), length);
 }
 
-std::string Encrypt(const std::string& keyhex, const char* data, size_t n) {
+std::string Encrypt(const std::string& keyhex, const char* data, size_t n)
+{
     CRijndael* cipher = CipherForKeyHex(keyhex, L"Encrypt");
     if (cipher == nullptr || (data == nullptr && n > 0))
         return std::string();
@@ -440,12 +458,14 @@ std::string Encrypt(const std::string& keyhex, const char* data, size_t n) {
     return text;
 }
 
-std::string Encrypt(const std::string& keyhex, const std::string& data) {
+std::string Encrypt(const std::string& keyhex, const std::string& data)
+{
     return Encrypt(keyhex, data.data(), data.size());
 }
 
-std::string EncryptEnvelope(const std::string& keyhex, const std::string& data, bool stripDeclaration,
-                            const std::string& kind) {
+std::string EncryptEnvelope(
+    const std::string& keyhex, const std::string& data, bool stripDeclaration, const std::string& kind)
+{
     // The declaration is dropped by length, unseen: callers only ask for it
     // on XML that starts with exactly that declaration.
     const size_t skip = stripDeclaration ? std::min(data.size(), sizeof(kXmlDeclaration) - 1) : 0;
@@ -455,7 +475,8 @@ std::string EncryptEnvelope(const std::string& keyhex, const std::string& data, 
     return "type=" + kind + "\ndata=" + body;
 }
 
-std::string DecryptEnvelope(const std::string& keyhex, const std::string& data, bool addDeclaration) {
+std::string DecryptEnvelope(const std::string& keyhex, const std::string& data, bool addDeclaration)
+{
     std::string plain = Decrypt(keyhex, data.data(), data.size(), true, false);
     if (!addDeclaration)
         return plain;
@@ -467,7 +488,8 @@ std::string DecryptEnvelope(const std::string& keyhex, const std::string& data, 
     return document;
 }
 
-wxString DecryptAttribute(const char* value, size_t length, const std::string& keyhex) {
+wxString DecryptAttribute(const char* value, size_t length, const std::string& keyhex)
+{
     if (value == nullptr || length == 0)
         return wxString();
     WipedBuffer fallback;
@@ -484,7 +506,8 @@ wxString DecryptAttribute(const char* value, size_t length, const std::string& k
 namespace {
 
 // Decrypt into out through the thread's scratch buffer, which is wiped after.
-size_t DecryptCopyInto(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc, char* out) {
+size_t DecryptCopyInto(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc, char* out)
+{
     if (data == nullptr || n == 0)
         return 0;
     WipedBuffer fallback;
@@ -500,15 +523,18 @@ size_t DecryptCopyInto(const std::string& keyhex, const char* data, size_t n, bo
 
 }  // namespace
 
-size_t DecryptAttributeInto(const char* value, size_t length, const std::string& keyhex, char* out) {
+size_t DecryptAttributeInto(const char* value, size_t length, const std::string& keyhex, char* out)
+{
     return DecryptCopyInto(keyhex, value, length, true, false, out);
 }
 
-size_t DecryptBytesInto(const std::string& keyhex, const char* data, size_t n, bool cbc, char* out) {
+size_t DecryptBytesInto(const std::string& keyhex, const char* data, size_t n, bool cbc, char* out)
+{
     return DecryptCopyInto(keyhex, data, n, false, cbc, out);
 }
 
-size_t DecodeHexAttributeInto(const char* value, size_t length, char* out) {
+size_t DecodeHexAttributeInto(const char* value, size_t length, char* out)
+{
     size_t written = 0;
     size_t i = 0;
     bool ok = true;
@@ -532,15 +558,18 @@ size_t DecodeHexAttributeInto(const char* value, size_t length, char* out) {
     return strnlen(out, written);
 }
 
-void ForgetThreadKey() {
+void ForgetThreadKey()
+{
     t_preparedKey.Forget();
 }
 
-bool ThreadKeyPrepared() {
+bool ThreadKeyPrepared()
+{
     return t_preparedKey.Prepared();
 }
 
-wxString DecryptAttribute(const wxString& value, const wxString& keyhex) {
+wxString DecryptAttribute(const wxString& value, const wxString& keyhex)
+{
     if (value.empty())
         return value;
     const std::string utf8 = ToUtf8(value);
@@ -550,7 +579,8 @@ wxString DecryptAttribute(const wxString& value, const wxString& keyhex) {
     return text;
 }
 
-wxString DecodeHexAttribute(const std::string& value) {
+wxString DecodeHexAttribute(const std::string& value)
+{
     std::string bytes;
     if (!hex2bin(value, bytes))
         ReportError(false, wxS("ParseXml() hex2bin A failed"));

@@ -35,8 +35,8 @@ std::string DecryptCbc(const std::string& data, const std::string& key);
 std::string Encrypt(const std::string& keyhex, const char* data, size_t n);
 std::string Encrypt(const std::string& keyhex, const std::string& data);
 
-std::string EncryptEnvelope(const std::string& keyhex, const std::string& data, bool stripDeclaration,
-                            const std::string& kind);
+std::string EncryptEnvelope(
+    const std::string& keyhex, const std::string& data, bool stripDeclaration, const std::string& kind);
 std::string DecryptEnvelope(const std::string& keyhex, const std::string& data, bool addDeclaration);
 
 wxString DecryptAttribute(const wxString& value, const wxString& keyhex);

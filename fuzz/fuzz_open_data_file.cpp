@@ -30,7 +30,8 @@ public:
     {
         SecondFactorAnswer answer;
         answer.accepted = true;
-        answer.text = wxString::FromUTF8(request.kind == SecondFactorKind::YubiKey ? kYubiKeyOtp : kOzmiraOfflinePassword);
+        answer.text =
+            wxString::FromUTF8(request.kind == SecondFactorKind::YubiKey ? kYubiKeyOtp : kOzmiraOfflinePassword);
         return answer;
     }
     void HandOverDocument(std::string document) override { documents.push_back(std::move(document)); }
@@ -68,8 +69,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 // The first byte chooses the file name's ending (bit 0: ".sxml") and whether
 // the encrypted copy is kept (bit 1 clear: kept, so the file is decrypted in
-// a copy; set: in its own buffer); the rest is the file. The open flow runs as the open window runs it, and every document
-// it hands over is parsed as the main window parses it.
+// a copy; set: in its own buffer); the rest is the file. The open flow runs as the open window runs it, and every
+// document it hands over is parsed as the main window parses it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptedUser user;
     user.keepsCopy = (data[0] & 2) == 0;
     LocalDataOpener opener(properties, user);
-    opener.OpenLocalData(wxString::FromUTF8(FuzzSupport::Email), wxString::FromUTF8(FuzzSupport::KeyHex),
-                         wxString::FromUTF8(path));
+    opener.OpenLocalData(
+        wxString::FromUTF8(FuzzSupport::Email), wxString::FromUTF8(FuzzSupport::KeyHex), wxString::FromUTF8(path));
     for (const std::string& document : user.documents) {
         VaultData vault;
         ParseXml(document, vault, FuzzSupport::KeyedProperties());

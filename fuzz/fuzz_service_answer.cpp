@@ -23,11 +23,12 @@ namespace {
 // The key of the online envelope body the verification answers open
 // (fuzz/make_corpus.py writes "otpsecretkey" with it).
 const char* const kOnlineKey = "202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f";
-const char* const kOnlineDocument = "<response><accounts accts_version=\"12\"><account name=\"\"/></accounts></response>";
+const char* const kOnlineDocument =
+    "<response><accounts accts_version=\"12\"><account name=\"\"/></accounts></response>";
 
 // The answers a flow can be waiting for; the first input byte picks one.
-const wxChar* const kCommands[] = {wxS("fobbetgetdataack"), wxS("fobbetverifyozmiraotpack"),
-                                   wxS("fobbetverifyyubikeyotpack")};
+const wxChar* const kCommands[] = {
+    wxS("fobbetgetdataack"), wxS("fobbetverifyozmiraotpack"), wxS("fobbetverifyyubikeyotpack")};
 const int kEventId = 18;
 
 // Answers every question at once, as a user who types well-formed factors.
@@ -114,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     wxEVENT message(0);
     message.SetCaller(&window, kEventId, kCommands[data[0] % 3]);
-    message.SetPointerParam(wxS("__datavector"),
-                            new std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    message.SetPointerParam(wxS("__datavector"), new std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     Receiver().ProcessMsg(message);
     wxTheApp->ProcessPendingEvents();
 

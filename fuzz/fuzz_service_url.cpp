@@ -27,7 +27,7 @@ bool IsServiceHost(const std::string& host)
     const std::string lower = Lower(host);
     const std::string suffix = "." + domain;
     return lower == domain ||
-           (lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0);
+        (lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
 std::string Part(CURLU* url, CURLUPart part)
@@ -58,7 +58,7 @@ void CheckAsLibcurlSeesIt(const std::string& url)
     const std::string scheme = Lower(Part(parsed, CURLUPART_SCHEME));
     const std::string host = Part(parsed, CURLUPART_HOST);
     const bool credentials = !Part(parsed, CURLUPART_USER).empty() || !Part(parsed, CURLUPART_PASSWORD).empty() ||
-                             !Part(parsed, CURLUPART_OPTIONS).empty();
+        !Part(parsed, CURLUPART_OPTIONS).empty();
     curl_url_cleanup(parsed);
     if (scheme != "http" && scheme != "https")
         Fail(url, "scheme is neither http nor https");

@@ -33,8 +33,8 @@ bool CancelTable::WaitOrCancel(int id, long timeoutMs, const std::function<void(
         const auto entry = m_table.find(id);
         if (entry == m_table.end() || entry->second)
             return false;
-        const long left = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const long left =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0) {
             entry->second = true;
             abort();

@@ -14,8 +14,8 @@ class Properties;
 // request failed. The response is not read. The operating-system and
 // browser fields come from the records given; without them they read
 // "unknown".
-bool SendCollectedMessages(const Properties& properties, const OsInfo* osInfo = nullptr,
-                           const BrowserInfo* browserInfo = nullptr);
+bool SendCollectedMessages(
+    const Properties& properties, const OsInfo* osInfo = nullptr, const BrowserInfo* browserInfo = nullptr);
 
 // Gives the process its five sends again, so that every test of the sender
 // starts as a fresh process would.

@@ -30,8 +30,8 @@ MessageQueue::Result MessageQueue::Receive(wxEVENT& target, long timeoutMs)
         return OtherError;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (m_messages.empty()) {
-        const long left = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const long left =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0)
             return Timeout;
         const wxCondError waited = m_notEmpty.WaitTimeout(static_cast<unsigned long>(left));

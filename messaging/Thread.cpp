@@ -14,8 +14,7 @@ const long ReceiveTimeoutMs = 1000;
 
 }  // namespace
 
-Thread::Thread(Threads* owner, const wxString& name)
-    : wxThread(wxTHREAD_JOINABLE), m_owner(owner), m_name(name)
+Thread::Thread(Threads* owner, const wxString& name) : wxThread(wxTHREAD_JOINABLE), m_owner(owner), m_name(name)
 {
     if (owner) {
         m_queue = &owner->Queue();

@@ -117,8 +117,8 @@ void SendMalformed(const wxEVENT& request, int row, int column, const wxString& 
     wxEVENT reply;
     reply.SetLongParam(wxS("rc"), 2);
     reply.SetLongParam(wxS("errorcode"), 3);
-    reply.SetStringParam(wxS("errordesc"),
-                         wxString::Format(wxS("XML parse error row=%d col=%d desc=%s"), row, column, description));
+    reply.SetStringParam(
+        wxS("errordesc"), wxString::Format(wxS("XML parse error row=%d col=%d desc=%s"), row, column, description));
     request.PostReply(wxS("_callbackdone"), reply);
 }
 
@@ -133,8 +133,8 @@ ThreadReceive::~ThreadReceive()
     Stop();
 }
 
-bool ThreadReceive::Parse(const std::string& body, XmlData& data, Properties& properties, int& row, int& column,
-                          wxString& description)
+bool ThreadReceive::Parse(
+    const std::string& body, XmlData& data, Properties& properties, int& row, int& column, wxString& description)
 {
     // The document ends at the first zero byte, as a zero-terminated text would.
     const size_t length = strnlen(body.data(), body.size());

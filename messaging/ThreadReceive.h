@@ -24,8 +24,8 @@ public:
     // than any answer; a hostile one is refused before it fills the memory).
     // Children carrying a non-empty "server_sessionid" set that property.
     // Exposed for tests and benchmarks.
-    static bool Parse(const std::string& body, XmlData& data, Properties& properties, int& row, int& column,
-                      wxString& description);
+    static bool Parse(
+        const std::string& body, XmlData& data, Properties& properties, int& row, int& column, wxString& description);
 
 private:
     Properties& m_properties;

@@ -103,8 +103,8 @@ bool ThreadSend::ProcessMsg(wxEVENT& message)
     return true;
 }
 
-ThreadSend::Attempt ThreadSend::TryOnce(Http& http, wxString& url, const Options& options, wxEVENT& message,
-                                        long long timeLeftMs)
+ThreadSend::Attempt ThreadSend::TryOnce(
+    Http& http, wxString& url, const Options& options, wxEVENT& message, long long timeLeftMs)
 {
     message.longs.erase(wxS("__bytesread"));
     message.longs.erase(wxS("__bytestotal"));
@@ -155,12 +155,12 @@ ThreadSend::Attempt ThreadSend::TryOnce(Http& http, wxString& url, const Options
 bool ThreadSend::SetTimeouts(Http& http, const Options& options)
 {
     if (options.sendTimeout != -1 &&
-        !http.SetOption(HTTP_OPTION_GLOBAL, static_cast<uint32_t>(options.sendTimeout) * 1000u,
-                        HTTP_OPTION_SEND_TIMEOUT))
+        !http.SetOption(
+            HTTP_OPTION_GLOBAL, static_cast<uint32_t>(options.sendTimeout) * 1000u, HTTP_OPTION_SEND_TIMEOUT))
         return false;
     if (options.receiveTimeout != -1 &&
-        !http.SetOption(HTTP_OPTION_GLOBAL, static_cast<uint32_t>(options.receiveTimeout) * 1000u,
-                        HTTP_OPTION_RECEIVE_TIMEOUT))
+        !http.SetOption(
+            HTTP_OPTION_GLOBAL, static_cast<uint32_t>(options.receiveTimeout) * 1000u, HTTP_OPTION_RECEIVE_TIMEOUT))
         return false;
     return true;
 }

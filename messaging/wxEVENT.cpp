@@ -15,8 +15,7 @@ std::map<wxString, wxString> CopyStrings(const std::map<wxString, wxString>& sou
     return copy;
 }
 
-template <typename Value>
-std::map<wxString, Value> CopyValues(const std::map<wxString, Value>& source)
+template <typename Value> std::map<wxString, Value> CopyValues(const std::map<wxString, Value>& source)
 {
     std::map<wxString, Value> copy;
     for (const auto& entry : source)
@@ -43,9 +42,7 @@ wxEVENT::wxEVENT(int eventId) : wxEvent(eventId, wxEVT_MESSAGE)
 }
 
 wxEVENT::wxEVENT(const wxEVENT& other)
-    : wxEvent(other),
-      strings(CopyStrings(other.strings)),
-      longs(CopyValues(other.longs)),
+    : wxEvent(other), strings(CopyStrings(other.strings)), longs(CopyValues(other.longs)),
       pointers(CopyValues(other.pointers))
 {
 }
@@ -130,8 +127,7 @@ void wxEVENT::PostToHandler(wxEvtHandler* handler, wxEVENT& message, const wxStr
 
 bool wxEVENT::CanReply(const wxString& callbackKey) const
 {
-    return pointers.count(wxS("_caller")) != 0 && longs.count(wxS("_eventid")) != 0 &&
-           strings.count(callbackKey) != 0;
+    return pointers.count(wxS("_caller")) != 0 && longs.count(wxS("_eventid")) != 0 && strings.count(callbackKey) != 0;
 }
 
 bool wxEVENT::PostReply(const wxString& callbackKey, wxEVENT& reply) const

@@ -55,20 +55,19 @@ bool CurlLibrary::Load(const char* soname)
     if (!m_handle)
         return Fail(LastDlError());
     return Resolve(global_init, "curl_global_init") && Resolve(global_cleanup, "curl_global_cleanup") &&
-           Resolve(free, "curl_free") && Resolve(easy_strerror, "curl_easy_strerror") &&
-           Resolve(easy_init, "curl_easy_init") && Resolve(easy_setopt, "curl_easy_setopt") &&
-           Resolve(easy_getinfo, "curl_easy_getinfo") && Resolve(easy_cleanup, "curl_easy_cleanup") &&
-           Resolve(slist_append, "curl_slist_append") && Resolve(slist_free_all, "curl_slist_free_all") &&
-           Resolve(multi_init, "curl_multi_init") && Resolve(multi_add_handle, "curl_multi_add_handle") &&
-           Resolve(multi_remove_handle, "curl_multi_remove_handle") && Resolve(multi_perform, "curl_multi_perform") &&
-           Resolve(multi_info_read, "curl_multi_info_read") && Resolve(multi_poll, "curl_multi_poll") &&
-           Resolve(multi_wakeup, "curl_multi_wakeup") && Resolve(multi_cleanup, "curl_multi_cleanup") &&
-           Resolve(url, "curl_url") && Resolve(url_dup, "curl_url_dup") && Resolve(url_set, "curl_url_set") &&
-           Resolve(url_get, "curl_url_get") && Resolve(url_cleanup, "curl_url_cleanup");
+        Resolve(free, "curl_free") && Resolve(easy_strerror, "curl_easy_strerror") &&
+        Resolve(easy_init, "curl_easy_init") && Resolve(easy_setopt, "curl_easy_setopt") &&
+        Resolve(easy_getinfo, "curl_easy_getinfo") && Resolve(easy_cleanup, "curl_easy_cleanup") &&
+        Resolve(slist_append, "curl_slist_append") && Resolve(slist_free_all, "curl_slist_free_all") &&
+        Resolve(multi_init, "curl_multi_init") && Resolve(multi_add_handle, "curl_multi_add_handle") &&
+        Resolve(multi_remove_handle, "curl_multi_remove_handle") && Resolve(multi_perform, "curl_multi_perform") &&
+        Resolve(multi_info_read, "curl_multi_info_read") && Resolve(multi_poll, "curl_multi_poll") &&
+        Resolve(multi_wakeup, "curl_multi_wakeup") && Resolve(multi_cleanup, "curl_multi_cleanup") &&
+        Resolve(url, "curl_url") && Resolve(url_dup, "curl_url_dup") && Resolve(url_set, "curl_url_set") &&
+        Resolve(url_get, "curl_url_get") && Resolve(url_cleanup, "curl_url_cleanup");
 }
 
-template <typename Function>
-bool CurlLibrary::Resolve(Function& function, const char* name)
+template <typename Function> bool CurlLibrary::Resolve(Function& function, const char* name)
 {
     dlerror();
     void* address = dlsym(m_handle, name);

@@ -65,8 +65,7 @@ public:
 
 private:
     bool Load(const char* soname);
-    template <typename Function>
-    bool Resolve(Function& function, const char* name);
+    template <typename Function> bool Resolve(Function& function, const char* name);
     bool Fail(const std::string& error);
 
     void* m_handle = nullptr;

@@ -9,8 +9,7 @@
 // A standard allocator over a LargePageArena, for the scratch containers of
 // one big job: what they free goes back only with the arena. Without an
 // arena it allocates from the heap like the default allocator.
-template <typename T>
-class ArenaAllocator {
+template <typename T> class ArenaAllocator {
 public:
     using value_type = T;
     // A container moved or swapped takes its arena along.
@@ -18,10 +17,7 @@ public:
     using propagate_on_container_swap = std::true_type;
 
     explicit ArenaAllocator(LargePageArena* arena = nullptr) noexcept : m_arena(arena) {}
-    template <typename U>
-    ArenaAllocator(const ArenaAllocator<U>& other) noexcept : m_arena(other.Arena())
-    {
-    }
+    template <typename U> ArenaAllocator(const ArenaAllocator<U>& other) noexcept : m_arena(other.Arena()) {}
 
     T* allocate(size_t count)
     {
@@ -36,13 +32,11 @@ public:
     }
 
     LargePageArena* Arena() const noexcept { return m_arena; }
-    template <typename U>
-    bool operator==(const ArenaAllocator<U>& other) const noexcept
+    template <typename U> bool operator==(const ArenaAllocator<U>& other) const noexcept
     {
         return m_arena == other.Arena();
     }
-    template <typename U>
-    bool operator!=(const ArenaAllocator<U>& other) const noexcept
+    template <typename U> bool operator!=(const ArenaAllocator<U>& other) const noexcept
     {
         return m_arena != other.Arena();
     }

@@ -41,8 +41,7 @@ void SyncFolder(const std::string& folder)
 
 // Opened with openFlags added to writing; a file created is 0600. A FIFO
 // without a reader fails at once instead of blocking.
-AtomicFile::Result WriteOpened(const std::string& path, int openFlags, const void* data, size_t length,
-                               size_t& written)
+AtomicFile::Result WriteOpened(const std::string& path, int openFlags, const void* data, size_t length, size_t& written)
 {
     FileDescriptor file(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | openFlags, 0600));
     if (!file.IsOpen())

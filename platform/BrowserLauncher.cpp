@@ -54,8 +54,7 @@ void ReapInBackground(pid_t child)
 {
     std::thread([child] {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
 }
 
@@ -92,7 +91,8 @@ bool BrowserLauncher::IsOnPath(const wxString& name)
     size_t start = 0;
     for (;;) {
         const size_t colon = folders.find(':', start);
-        const std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string folder =
+            folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (!folder.empty() && IsExecutableFile(folder + "/" + file))
             return true;
         if (colon == std::string::npos)

@@ -89,12 +89,18 @@ uintptr_t ContextPc(const void* context)
 const char* SignalName(int signal)
 {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    default: return "?";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "?";
     }
 }
 
@@ -251,7 +257,7 @@ struct AltStack {
     {
         if (!memory)
             return;
-        stack_t off {};
+        stack_t off{};
         off.ss_flags = SS_DISABLE;
         sigaltstack(&off, nullptr);
     }
@@ -304,7 +310,7 @@ void CrashHandler::PrepareThread()
         return;
     const size_t size = std::max<size_t>(AltStackSize, SIGSTKSZ);
     std::unique_ptr<char[]> memory(new char[size]);
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = memory.get();
     stack.ss_size = size;
     if (sigaltstack(&stack, nullptr) == 0)

@@ -17,7 +17,7 @@ public:
     struct Setup {
         std::string reportPath;  // replaced at each crash, mode 0600
         std::string version;
-        int messagesFd = -1;     // handed to the reporter open, or -1
+        int messagesFd = -1;  // handed to the reporter open, or -1
         // Read at the crash: whether the reporter restarts the program.
         const std::atomic<bool>* restart = nullptr;
     };

@@ -93,7 +93,8 @@ KeyRead CreateKeyFile(const std::string& folder, const std::string& path, UserKe
     FileDescriptor file(mkstemp(temporary.data()));
     if (file.Get() < 0)
         return KeyRead::Broken;
-    const bool written = fchmod(file.Get(), 0600) == 0 && FileDescriptor::WriteAll(file.Get(), key.Data(), kKeySize) && fsync(file.Get()) == 0;
+    const bool written = fchmod(file.Get(), 0600) == 0 && FileDescriptor::WriteAll(file.Get(), key.Data(), kKeySize) &&
+        fsync(file.Get()) == 0;
     const bool linked = written && link(temporary.data(), path.c_str()) == 0;
     const int linkError = errno;
     unlink(temporary.data());
@@ -123,7 +124,8 @@ bool AddAssociatedData(EVP_CIPHER_CTX* context)
 {
     const std::string aad = AssociatedData();
     int unused = 0;
-    return EVP_CipherUpdate(context, nullptr, &unused, reinterpret_cast<const unsigned char*>(aad.data()), static_cast<int>(aad.size())) == 1;
+    return EVP_CipherUpdate(context, nullptr, &unused, reinterpret_cast<const unsigned char*>(aad.data()),
+               static_cast<int>(aad.size())) == 1;
 }
 
 bool RunCipher(EVP_CIPHER_CTX* context, const unsigned char* in, size_t length, unsigned char* out)
@@ -158,7 +160,8 @@ bool Seal(UserKey& key, const std::string& bytes, std::string& blob)
     int unused = 0;
     if (EVP_EncryptFinal_ex(context.get(), cipher + bytes.size(), &unused) != 1)
         return false;
-    return EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), cipher + bytes.size()) == 1;
+    return EVP_CIPHER_CTX_ctrl(
+               context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), cipher + bytes.size()) == 1;
 }
 
 bool Open(UserKey& key, const std::string& blob, std::string& out)

@@ -54,7 +54,8 @@ bool FileDescriptor::ReadRegularFile(const std::string& path, size_t maxSize, st
     if (!file.IsOpen())
         return false;
     struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<unsigned long long>(info.st_size) > maxSize)
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<unsigned long long>(info.st_size) > maxSize)
         return false;
     out.resize(static_cast<size_t>(info.st_size));
     if (!ReadExactly(file.Get(), &out[0], out.size())) {

@@ -93,7 +93,7 @@ bool LargePageArena::Contains(const void* pointer) const
 {
     const char* p = static_cast<const char*>(pointer);
     return std::any_of(m_chunks.begin(), m_chunks.end(),
-                       [p](const Chunk& chunk) { return p >= chunk.data && p < chunk.data + chunk.size; });
+        [p](const Chunk& chunk) { return p >= chunk.data && p < chunk.data + chunk.size; });
 }
 
 size_t LargePageArena::Capacity() const

@@ -56,7 +56,6 @@ void ReserveLarge(std::string& text, size_t capacity)
     AdviseLargePages(&text[0], text.capacity());
 }
 
-
 void ReturnLargeBuffersWhenFreed()
 {
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kWorthwhile));

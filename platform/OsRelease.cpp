@@ -59,7 +59,7 @@ wxString OsRelease::PrettyName(const std::string& osReleaseText)
     const auto name = fields.find("NAME");
     const auto version = fields.find("VERSION");
     return Join(name == fields.end() ? wxString() : wxString::FromUTF8(name->second),
-                version == fields.end() ? wxString() : wxString::FromUTF8(version->second), wxString());
+        version == fields.end() ? wxString() : wxString::FromUTF8(version->second), wxString());
 }
 
 wxString OsRelease::Join(const wxString& kernelName, const wxString& prettyName, const wxString& kernelRelease)
@@ -85,7 +85,7 @@ wxString OsRelease::Describe()
             break;
         }
     }
-    utsname names {};
+    utsname names{};
     if (uname(&names) != 0)
         return Join(wxString(), prettyName, wxString());
     return Join(wxString::FromUTF8(names.sysname), prettyName, wxString::FromUTF8(names.release));

@@ -31,7 +31,7 @@ void CopyTruncated(const char* text, char* out, size_t capacity)
     out[length] = '\0';
 }
 
-void ReadBuildId(Module& module, const ElfW(Phdr)& note)
+void ReadBuildId(Module& module, const ElfW(Phdr) & note)
 {
     const uintptr_t align = note.p_align >= 8 ? 8 : 4;
     uintptr_t at = module.bias + note.p_vaddr;

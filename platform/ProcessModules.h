@@ -10,9 +10,9 @@
 class ProcessModules {
 public:
     struct Module {
-        uintptr_t base = 0;       // start of the mapping at file offset 0
+        uintptr_t base = 0;  // start of the mapping at file offset 0
         uintptr_t headerEnd = 0;  // end of that mapping when it is readable
-        uintptr_t bias = 0;       // load address minus link-time address
+        uintptr_t bias = 0;  // load address minus link-time address
         bool elf = false;
         char path[1024];
         unsigned char buildId[64];

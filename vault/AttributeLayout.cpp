@@ -17,10 +17,44 @@ bool NameLess(std::string_view a, std::string_view b)
 
 // Every name the reader knows: these never take room in a vault's arena.
 const char* const KNOWN_NAMES[] = {
-    "accts_version", "aid", "autologin", "basic_auth", "captcha_id", "checked", "custom_js", "extra", "fav",
-    "favico", "fiid", "genpw", "group", "http", "id", "individualshare", "isbookmark", "last_modified",
-    "last_touch", "launch_count", "m", "name", "never_autofill", "note_type", "o", "p", "password", "pwch",
-    "pwprotect", "sharedfromaid", "sn", "submit_id", "type", "u", "url", "urid", "username", "value",
+    "accts_version",
+    "aid",
+    "autologin",
+    "basic_auth",
+    "captcha_id",
+    "checked",
+    "custom_js",
+    "extra",
+    "fav",
+    "favico",
+    "fiid",
+    "genpw",
+    "group",
+    "http",
+    "id",
+    "individualshare",
+    "isbookmark",
+    "last_modified",
+    "last_touch",
+    "launch_count",
+    "m",
+    "name",
+    "never_autofill",
+    "note_type",
+    "o",
+    "p",
+    "password",
+    "pwch",
+    "pwprotect",
+    "sharedfromaid",
+    "sn",
+    "submit_id",
+    "type",
+    "u",
+    "url",
+    "urid",
+    "username",
+    "value",
 };
 
 }  // namespace
@@ -57,9 +91,8 @@ void AttributeLayout::Read(const std::vector<RawAttribute>& attributes, NameInte
 
 const RawAttribute* AttributeLayout::Find(std::string_view name) const
 {
-    const auto it = std::lower_bound(m_order.begin(), m_order.end(), name, [this](size_t index, std::string_view n) {
-        return NameLess(m_layoutNames[index], n);
-    });
+    const auto it = std::lower_bound(m_order.begin(), m_order.end(), name,
+        [this](size_t index, std::string_view n) { return NameLess(m_layoutNames[index], n); });
     if (it == m_order.end() || m_layoutNames[*it] != name)
         return nullptr;
     return &(*m_read)[*it];
@@ -87,8 +120,8 @@ void AttributeLayout::Rebuild(NameInterner& names)
     std::vector<size_t> order(read.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&read](size_t a, size_t b) { return NameLess(read[a].name, read[b].name); });
+    std::stable_sort(
+        order.begin(), order.end(), [&read](size_t a, size_t b) { return NameLess(read[a].name, read[b].name); });
     m_order.clear();
     for (size_t index : order) {
         if (!m_order.empty() && m_layoutNames[m_order.back()] == read[index].name)

@@ -147,8 +147,7 @@ bool ProtectSxml(const std::string& layer2, std::string& sxml)
     return true;
 }
 
-std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8,
-                                   const std::string& keyhex)
+std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8, const std::string& keyhex)
 {
     std::string text = Decrypt(keyhex, content.data(), content.size(), true, false);
     if (!StartsWith(content, BINARY_MAGIC) || IsAcceptableDocument(text) || IsEnvelope(text))
@@ -254,7 +253,7 @@ bool IsEnvelopeDocument(const std::string& inner)
 }
 
 bool BuildEncryptedCopy(const ServiceDataRow& row, const std::string& xml, const std::string& keyhex,
-                        std::string& encryptedData, std::string& kind)
+    std::string& encryptedData, std::string& kind)
 {
     const bool yubikey = row.yubikeyenabled == "1";
     const bool ozmira = row.ozmiraenabled == "1";

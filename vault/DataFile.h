@@ -21,8 +21,7 @@ bool ProtectSxml(const std::string& layer2, std::string& sxml);
 
 // The outer layer: plain decryption, then the binary account form whose
 // "ENCU" email must equal the email as typed. Empty when neither works.
-std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8,
-                                   const std::string& keyhex);
+std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8, const std::string& keyhex);
 
 // The same, for a caller that no longer needs the content: decrypted inside
 // the content's own buffer where its form allows.
@@ -63,4 +62,4 @@ struct ServiceDataRow {
 // received from the service. False when a second factor is enabled but no
 // envelope kind applies.
 bool BuildEncryptedCopy(const ServiceDataRow& row, const std::string& xml, const std::string& keyhex,
-                        std::string& encryptedData, std::string& kind);
+    std::string& encryptedData, std::string& kind);

@@ -38,8 +38,8 @@ private:
     std::string m_keyhex;
     // Tens of thousands of small entries, dropped together.
     LargePageArena m_memory;
-    std::unordered_map<std::string_view, std::string_view, std::hash<std::string_view>,
-                       std::equal_to<std::string_view>, ArenaAllocator<Entry>>
-        m_plaintexts{0, std::hash<std::string_view>(), std::equal_to<std::string_view>(),
-                     ArenaAllocator<Entry>(&m_memory)};
+    std::unordered_map<std::string_view, std::string_view, std::hash<std::string_view>, std::equal_to<std::string_view>,
+        ArenaAllocator<Entry>>
+        m_plaintexts{
+            0, std::hash<std::string_view>(), std::equal_to<std::string_view>(), ArenaAllocator<Entry>(&m_memory)};
 };

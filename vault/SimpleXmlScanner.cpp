@@ -48,7 +48,7 @@ bool Is(char c, CharClass charClass)
 bool StartsWith(const char* position, const char* end, std::string_view prefix)
 {
     return static_cast<size_t>(end - position) >= prefix.size() &&
-           std::memcmp(position, prefix.data(), prefix.size()) == 0;
+        std::memcmp(position, prefix.data(), prefix.size()) == 0;
 }
 
 struct NamedReference {
@@ -59,7 +59,11 @@ struct NamedReference {
 // The references a value may hold here: the full parser resolves exactly
 // these by name.
 const NamedReference NAMED_REFERENCES[] = {
-    {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''},
+    {"&lt;", '<'},
+    {"&gt;", '>'},
+    {"&amp;", '&'},
+    {"&quot;", '"'},
+    {"&apos;", '\''},
 };
 
 // The named reference at position, or null.
@@ -85,10 +89,10 @@ const char* FindValueStop(const char* position, const char* end, char quote)
     const __m128i zeros = _mm_setzero_si128();
     while (end - position >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position));
-        const __m128i stops = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, ampersands)),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, tags)),
-                         _mm_cmpeq_epi8(bytes, zeros)));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, ampersands)),
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, tags)),
+                    _mm_cmpeq_epi8(bytes, zeros)));
         const int mask = _mm_movemask_epi8(stops);
         if (mask != 0)
             return position + __builtin_ctz(static_cast<unsigned>(mask));
@@ -258,8 +262,7 @@ std::string_view SimpleXmlScanner::ReadName()
 // The declaration, before the root element only: "<?xml" and space, up to "?>".
 bool SimpleXmlScanner::SkipDeclaration()
 {
-    if (m_rootSeen || !StartsWith(m_position, m_end, "<?xml") || m_position + 5 == m_end ||
-        !Is(m_position[5], SPACE))
+    if (m_rootSeen || !StartsWith(m_position, m_end, "<?xml") || m_position + 5 == m_end || !Is(m_position[5], SPACE))
         return false;
     const size_t left = static_cast<size_t>(m_end - m_position);
     const char* const close = static_cast<const char*>(memmem(m_position, left, "?>", 2));

@@ -44,8 +44,7 @@ public:
     // tag, calling read at the start tag of each child element (read takes
     // the child's own content too). False when read returns false or the
     // content is unsupported.
-    template <typename ReadChild>
-    bool ReadChildren(ReadChild read)
+    template <typename ReadChild> bool ReadChildren(ReadChild read)
     {
         if (m_selfClosing)
             return true;

@@ -146,7 +146,7 @@ std::string_view AttributeMap::Get(std::string_view name) const
 AttributeMap::Entry* AttributeMap::LowerBound(std::string_view name) const
 {
     return std::lower_bound(m_entries, m_entries + m_size, name,
-                            [](const Entry& entry, std::string_view key) { return entry.Name() < key; });
+        [](const Entry& entry, std::string_view key) { return entry.Name() < key; });
 }
 
 AttributeMap::const_iterator AttributeMap::find(std::string_view name) const

@@ -95,14 +95,14 @@ size_t ElementChildren(const pugi::xml_node& node)
 // The element in document order that the parser stopped inside of, when it
 // stopped before that element's start tag was complete: a cut inside a tag's
 // name or attributes, or between the "/" and ">" of an empty element.
-pugi::xml_node CutElement(const pugi::xml_document& document, const pugi::xml_parse_result& result,
-                          const char* buffer, size_t length)
+pugi::xml_node CutElement(
+    const pugi::xml_document& document, const pugi::xml_parse_result& result, const char* buffer, size_t length)
 {
     const bool insideTag = result.status == pugi::status_bad_start_element ||
-                           result.status == pugi::status_bad_attribute ||
-                           (result.status == pugi::status_bad_end_element && result.offset >= 1 &&
-                            static_cast<size_t>(result.offset) < length && buffer[result.offset] == '/' &&
-                            buffer[result.offset - 1] != '<');
+        result.status == pugi::status_bad_attribute ||
+        (result.status == pugi::status_bad_end_element && result.offset >= 1 &&
+            static_cast<size_t>(result.offset) < length && buffer[result.offset] == '/' &&
+            buffer[result.offset - 1] != '<');
     if (!insideTag)
         return pugi::xml_node();
     pugi::xml_node last = document.last_child();
@@ -117,12 +117,11 @@ pugi::xml_node CutElement(const pugi::xml_document& document, const pugi::xml_pa
 }  // namespace
 
 XmlVaultReader::XmlVaultReader(const std::string& keyhex)
-    : m_keyhex(keyhex),
-      m_noGroup(ToUtf8(wxGetTranslation(wxS("(none)")))),
+    : m_keyhex(keyhex), m_noGroup(ToUtf8(wxGetTranslation(wxS("(none)")))),
       // Reported when absent, in this order.
-      m_account({"name", "urid", "id", "url", "m", "http", "fav", "favico", "autologin", "basic_auth", "group",
-                 "fiid", "genpw", "extra", "isbookmark", "never_autofill", "last_touch", "sharedfromaid"},
-                AccountKind),
+      m_account({"name", "urid", "id", "url", "m", "http", "fav", "favico", "autologin", "basic_auth", "group", "fiid",
+                    "genpw", "extra", "isbookmark", "never_autofill", "last_touch", "sharedfromaid"},
+          AccountKind),
       m_login({"u", "p", "url", "urid", "submit_id", "captcha_id", "custom_js", "o"}, LoginKind),
       m_field({"name", "type"}, FieldKind)
 {
@@ -169,10 +168,10 @@ bool XmlVaultReader::ReadPlainForm(const std::string& text, VaultData& out)
     m_plainForm = true;
     SimpleXmlScanner scanner(text.data(), text.size());
     const bool read = scanner.Next() == SimpleXmlScanner::Token::Start && scanner.Name() == "response" &&
-                      !scanner.SelfClosing() && scanner.ReadChildren([&] {
-                          return scanner.Name() == "accounts" ? ReadPlainAccounts(scanner, out) : scanner.SkipContent();
-                      }) &&
-                      scanner.Next() == SimpleXmlScanner::Token::Done;
+        !scanner.SelfClosing() && scanner.ReadChildren([&] {
+            return scanner.Name() == "accounts" ? ReadPlainAccounts(scanner, out) : scanner.SkipContent();
+        }) &&
+        scanner.Next() == SimpleXmlScanner::Token::Done;
     m_plainForm = false;
 
     if (read) {
@@ -191,38 +190,37 @@ bool XmlVaultReader::ReadPlainAccounts(SimpleXmlScanner& scanner, VaultData& out
 {
     const size_t start = scanner.Offset();
     return StoreVaultAttributes(scanner.Attributes(), out) && scanner.ReadChildren([&] {
-               // Anything but an account is reported by the full parser's reading.
-               if (scanner.Name() != "account")
-                   return false;
-               if (out.accounts.size() == out.accounts.capacity())
-                   out.accounts.reserve(
-                       ExpectedCount(out.accounts.size(), scanner.Offset() - start, scanner.Size() - start));
-               out.accounts.emplace_back();
-               return ReadPlainAccount(scanner, out.accounts.back());
-           });
+        // Anything but an account is reported by the full parser's reading.
+        if (scanner.Name() != "account")
+            return false;
+        if (out.accounts.size() == out.accounts.capacity())
+            out.accounts.reserve(ExpectedCount(out.accounts.size(), scanner.Offset() - start, scanner.Size() - start));
+        out.accounts.emplace_back();
+        return ReadPlainAccount(scanner, out.accounts.back());
+    });
 }
 
 bool XmlVaultReader::ReadPlainAccount(SimpleXmlScanner& scanner, Account& account)
 {
     return StoreAccount(scanner.Attributes(), account) && scanner.ReadChildren([&] {
-               // An account's other elements are not read.
-               if (scanner.Name() != "login")
-                   return scanner.SkipContent();
-               account.logins.emplace_back();
-               return ReadPlainLogin(scanner, account.logins.back());
-           });
+        // An account's other elements are not read.
+        if (scanner.Name() != "login")
+            return scanner.SkipContent();
+        account.logins.emplace_back();
+        return ReadPlainLogin(scanner, account.logins.back());
+    });
 }
 
 bool XmlVaultReader::ReadPlainLogin(SimpleXmlScanner& scanner, Login& login)
 {
     m_fields.clear();
     const bool read = StoreLogin(scanner.Attributes(), login) && scanner.ReadChildren([&] {
-                          if (scanner.Name() != "field" && scanner.Name() != "otherfield")
-                              return false;
-                          m_fields.emplace_back();
-                          // A field's own elements are not read.
-                          return StoreField(scanner.Attributes(), m_fields.back()) && scanner.SkipContent();
-                      });
+        if (scanner.Name() != "field" && scanner.Name() != "otherfield")
+            return false;
+        m_fields.emplace_back();
+        // A field's own elements are not read.
+        return StoreField(scanner.Attributes(), m_fields.back()) && scanner.SkipContent();
+    });
     // Gathered first, as their number is known only at the end tag: one piece of exactly their size.
     login.fields.assign(std::make_move_iterator(m_fields.begin()), std::make_move_iterator(m_fields.end()));
     return read;
@@ -235,11 +233,12 @@ bool XmlVaultReader::ParseAndReadTree(std::string& text, VaultData& out, ParseRe
         parsed.load_buffer_inplace(&text[0], text.size(), VAULT_XML_PARSE_OPTIONS, pugi::encoding_utf8);
     if (!result) {
         // The nodes read before the error stay in the document and are used.
-        XmlErrorPosition(text.data(), text.size(), static_cast<size_t>(result.offset), outcome.errorRow,
-                         outcome.errorColumn);
+        XmlErrorPosition(
+            text.data(), text.size(), static_cast<size_t>(result.offset), outcome.errorRow, outcome.errorColumn);
         outcome.partial = true;
-        ReportError(false, wxString::Format(wxS("ParseXml() parse error row=%d column=%d desc=%s"),
-                                            outcome.errorRow, outcome.errorColumn, Utf8(result.description())));
+        ReportError(false,
+            wxString::Format(wxS("ParseXml() parse error row=%d column=%d desc=%s"), outcome.errorRow,
+                outcome.errorColumn, Utf8(result.description())));
         m_cutElement = CutElement(parsed, result, text.data(), text.size());
     }
 

@@ -41,7 +41,8 @@ protected:
         bin = home.Path() + "/bin with blank";
         mkdir(bin.c_str(), 0700);
         MessageBoxSeam::SetHandler([this](const wxString& caption, const wxString& text, MessageIcon icon) {
-            boxes.push_back(caption.utf8_string() + "|" + text.utf8_string() + "|" + std::to_string(static_cast<int>(icon)));
+            boxes.push_back(
+                caption.utf8_string() + "|" + text.utf8_string() + "|" + std::to_string(static_cast<int>(icon)));
         });
     }
     void TearDown() override
@@ -61,9 +62,9 @@ TEST_F(BrowserInfoTest, UrlGoesToTheDesktopOpenerAsOneArgument)
 {
     const std::string out = home.Path() + "/arguments";
     WriteExecutable(bin + "/xdg-open",
-                    "#!/bin/sh\n"
-                    "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$FOBBET_TEST_OUT.part\"\n"
-                    "mv \"$FOBBET_TEST_OUT.part\" \"$FOBBET_TEST_OUT\"\n");
+        "#!/bin/sh\n"
+        "{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$FOBBET_TEST_OUT.part\"\n"
+        "mv \"$FOBBET_TEST_OUT.part\" \"$FOBBET_TEST_OUT\"\n");
     ScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
     ScopedEnv outVariable("FOBBET_TEST_OUT", out.c_str());
 
@@ -81,12 +82,17 @@ TEST_F(BrowserInfoTest, WithoutAnOpenerTheUserIsGivenTheUrl)
     ScopedEnv path("PATH", bin.c_str());
     const std::string url = "https://tessarin.example/signup %d";
     EXPECT_TRUE(OpenUrlInBrowser(wxString::FromUTF8(url)));
-    EXPECT_EQ(std::vector<std::string>{"_TSMSG_warning_TSMSG_wxLaunchDefaultBrowser failed - asking the user to open manually url=" + url + "_TSMSG_"},
-              Collected());
-    EXPECT_EQ(std::vector<std::string>{"Could Not Automatically Open Your Browser|We could not automatically open your browser and "
-                                       "navigate to a URL.\nPlease open your browser and visit the following URL:\n\n" +
-                                       url + "|0"},
-              boxes);
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "_TSMSG_warning_TSMSG_wxLaunchDefaultBrowser failed - asking the user to open manually url=" + url +
+            "_TSMSG_"},
+        Collected());
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "Could Not Automatically Open Your Browser|We could not automatically open your browser and "
+            "navigate to a URL.\nPlease open your browser and visit the following URL:\n\n" +
+            url + "|0"},
+        boxes);
 }
 
 TEST_F(BrowserInfoTest, ChromeIsLookedForOnThePath)

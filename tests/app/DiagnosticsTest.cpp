@@ -162,8 +162,8 @@ TEST_F(DiagnosticsTest, ReportsDuringASendNeitherBlockNorDeadlock)
         other = std::thread([] { ReportError(false, wxS("other thread")); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ReportError(false, wxS("still during send"));
-        const std::vector<std::string> expected = {"_TSMSG_error_TSMSG_during send_TSMSG_",
-                                                   "_TSMSG_error_TSMSG_still during send_TSMSG_"};
+        const std::vector<std::string> expected = {
+            "_TSMSG_error_TSMSG_during send_TSMSG_", "_TSMSG_error_TSMSG_still during send_TSMSG_"};
         EXPECT_EQ(expected, Collected());
     }
     other.join();

@@ -13,7 +13,9 @@ TEST(EmailAddressTest, Shapes)
     const Case cases[] = {
         {"a@b.c", true},
         {"first.last+tag@mail.example.com", true},
-        {"\xC3\xA9l\xC3\xA8ve@\xC3\xA9" "cole.example", true},
+        {"\xC3\xA9l\xC3\xA8ve@\xC3\xA9"
+         "cole.example",
+            true},
         {"a@b.c.", false},
         {"first.last@example", false},
         {"@b.c", false},

@@ -11,7 +11,8 @@ TEST(MessageBoxSeamTest, ShowsThroughTheInstalledHandlerOnly)
 
     std::vector<std::string> shown;
     MessageBoxSeam::SetHandler([&](const wxString& caption, const wxString& text, MessageIcon icon) {
-        shown.push_back(caption.utf8_string() + "|" + text.utf8_string() + "|" + std::to_string(static_cast<int>(icon)));
+        shown.push_back(
+            caption.utf8_string() + "|" + text.utf8_string() + "|" + std::to_string(static_cast<int>(icon)));
     });
     MessageBoxSeam::Show(wxS("Caption"), wxS("Text"), MessageIcon::Warning);
     MessageBoxSeam::SetHandler(nullptr);

@@ -7,7 +7,7 @@
 namespace {
 
 OsVersionFields Version(uint32_t platform, uint32_t major, uint32_t minor, uint32_t build, const char* servicePack = "",
-                        uint8_t productType = 0, uint16_t suiteMask = 0)
+    uint8_t productType = 0, uint16_t suiteMask = 0)
 {
     OsVersionFields v;
     v.platformId = platform;
@@ -53,7 +53,8 @@ TEST(OsInfoTest, WindowsClassification)
         {Version(2, 5, 2, 3790, "SP12b"), 0, false, 12, "Windows2003 SP12"},
         {Version(2, 6, 0, 6002, "Service Pack 2"), 3, false, 13, "WindowsVista Home - Home Premium Edition"},
         {Version(2, 6, 0, 6000), 16, false, 13, "WindowsVista Business - Business Edition"},
-        {Version(2, 6, 0, 6000), 15, false, 13, "WindowsVista Enterprise - Server Enterprise Edition for Itanium-based Systems"},
+        {Version(2, 6, 0, 6000), 15, false, 13,
+            "WindowsVista Enterprise - Server Enterprise Edition for Itanium-based Systems"},
         {Version(2, 6, 0, 6000), 28, false, 13, "WindowsVista Ultimate - Ultimate Edition"},
         {Version(2, 6, 0, 6000), 7, false, 13, "WindowsVista - Server Standard Edition (full installation)"},
         {Version(2, 6, 0, 6000), 0, false, 13, "WindowsVista - An unknown product"},

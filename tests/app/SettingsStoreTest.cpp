@@ -88,7 +88,7 @@ TEST_F(SettingsStoreTest, RoundTripThroughTheProtectedFile)
     loaded.AddSetting(wxS("stale"), wxS("stale"));
     loaded.LoadSettings();
     EXPECT_EQ((Values{"first line\nsecond line\n", "", nonAscii.utf8_string(), withNul.utf8_string()}),
-              Utf8(loaded.GetSettingList(wxS("dbsearchhistory"))));
+        Utf8(loaded.GetSettingList(wxS("dbsearchhistory"))));
     EXPECT_EQ(wxS("me@example.com_TSEMAILPASS_s3cr3t-password"), loaded.GetSetting(wxS("dbemailpass")));
     EXPECT_EQ(wxS("value of the empty key"), loaded.GetSetting(wxS("")));
     EXPECT_EQ(wxS("x"), loaded.GetSetting(nonAscii));
@@ -220,8 +220,11 @@ TEST_F(SettingsStoreTest, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(saved);
     const std::vector<std::string> reports = Collected();
     ASSERT_EQ(1u, reports.size());
-    EXPECT_EQ(0u, reports[0].rfind("_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to write file bytespassed=", 0)) << reports[0];
-    EXPECT_NE(std::string::npos, reports[0].find(" byteswritten=65536 path=" + SettingsPath() + "_TSMSG_")) << reports[0];
+    EXPECT_EQ(
+        0u, reports[0].rfind("_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to write file bytespassed=", 0))
+        << reports[0];
+    EXPECT_NE(std::string::npos, reports[0].find(" byteswritten=65536 path=" + SettingsPath() + "_TSMSG_"))
+        << reports[0];
     EXPECT_EQ(before, ReadBytes(SettingsPath()));
     SettingsStore reloaded;
     reloaded.LoadSettings();

@@ -78,8 +78,9 @@ TEST_F(UsageCookieTest, ExistingFiles)
         EXPECT_EQ(c.cookie, Cookie()) << c.content;
         EXPECT_EQ(c.runs, Runs()) << c.content;
         EXPECT_EQ(c.after, ReadBytes(CookiePath())) << c.content;
-        const std::vector<std::string> expected =
-            c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{"_TSMSG_error_TSMSG_" + c.report + CookiePath() + "_TSMSG_"};
+        const std::vector<std::string> expected = c.report.empty()
+            ? std::vector<std::string>{}
+            : std::vector<std::string>{"_TSMSG_error_TSMSG_" + c.report + CookiePath() + "_TSMSG_"};
         EXPECT_EQ(expected, Collected()) << c.content;
     }
 }
@@ -92,9 +93,10 @@ TEST_F(UsageCookieTest, UnusableFilesAreReported)
     UpdateUsageCookie(wxS("tessarinfobbet.id"), properties);
     EXPECT_EQ("", Cookie());
     EXPECT_EQ(0, Runs());
-    EXPECT_EQ((std::vector<std::string>{"_TSMSG_error_TSMSG_ReadFileToBuffer() : Zero file length for file=" + CookiePath() + "_TSMSG_",
-                                        "_TSMSG_error_TSMSG_Could not read cookie file filename=" + CookiePath() + "_TSMSG_"}),
-              Collected());
+    EXPECT_EQ((std::vector<std::string>{
+                  "_TSMSG_error_TSMSG_ReadFileToBuffer() : Zero file length for file=" + CookiePath() + "_TSMSG_",
+                  "_TSMSG_error_TSMSG_Could not read cookie file filename=" + CookiePath() + "_TSMSG_"}),
+        Collected());
 
     // No private state folder: nothing is written anywhere else.
     Diagnostics::Instance().ClearCollected();
@@ -103,5 +105,7 @@ TEST_F(UsageCookieTest, UnusableFilesAreReported)
     ScopedEnv state("XDG_STATE_HOME", blocked.c_str());
     UpdateUsageCookie(wxS("tessarinfobbet.id"), properties);
     EXPECT_EQ(0, Runs());
-    EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_Could not create cookie file filename=tessarinfobbet.id_TSMSG_"}, Collected());
+    EXPECT_EQ(
+        std::vector<std::string>{"_TSMSG_error_TSMSG_Could not create cookie file filename=tessarinfobbet.id_TSMSG_"},
+        Collected());
 }

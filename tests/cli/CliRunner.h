@@ -80,7 +80,7 @@ public:
     // Runs on a pseudo-terminal, typing each line once its prompt shows.
     // screen: everything the program and the terminal wrote.
     static int OnTerminal(const std::vector<std::string>& args,
-                          const std::vector<std::pair<std::string, std::string>>& promptsAndLines, std::string& screen)
+        const std::vector<std::pair<std::string, std::string>>& promptsAndLines, std::string& screen)
     {
         int terminal = -1;
         const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);

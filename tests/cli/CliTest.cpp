@@ -48,14 +48,13 @@ protected:
         return runner.WriteFile(name, bytes);
     }
 
-    CliRun RunCli(const std::vector<std::string>& args, const std::string& input,
-                  std::string out = std::string()) const
+    CliRun RunCli(const std::vector<std::string>& args, const std::string& input, std::string out = std::string()) const
     {
         return runner.Cli(args, input, std::move(out));
     }
 
     CliRun Export(const std::string& file, const std::string& input, const std::string& email = Email,
-               const std::string& format = "csv") const
+        const std::string& format = "csv") const
     {
         return RunCli({"export", "--email", email, "--format", format, file}, input);
     }
@@ -116,30 +115,30 @@ TEST_F(CliTest, ExitCodesAndOneLineErrors)
         {"no password on stdin", {"export", "--email", Email, xmlFile}, "", 2, ""},
         {"xml file", {"export", "--email", Email, xmlFile}, pw, 0, ""},
         {"missing file", {"export", "--email", Email, xmlFile + ".gone"}, pw, 3,
-         "Failed to open file: We could not open the specified file. Please check that the file exists.\n"},
+            "Failed to open file: We could not open the specified file. Please check that the file exists.\n"},
         {"empty file", {"export", "--email", Email, emptyFile}, pw, 3, ""},
         {"file over 1 GiB", {"export", "--email", Email, hugeFile}, pw, 3,
-         "Failed to open file: We could not open the specified file. Please check that the file exists.\n"},
+            "Failed to open file: We could not open the specified file. Please check that the file exists.\n"},
         {"wrong password", {"export", "--email", Email, xmlFile}, "Pass word\n", 4, decryptionFailed},
         {"binary, email as stored", {"export", "--email", Email, binaryFile}, pw, 0, ""},
         {"binary, other capitals", {"export", "--email", "Cli.User@fobbet.example", binaryFile}, pw, 4,
-         decryptionFailed},
+            decryptionFailed},
         {"sxml", {"export", "--email", Email, sxmlFile}, pw, 0, ""},
         {"ozmira right", {"export", "--email", Email, ozmiraFile}, pw + OzmiraPassword + "\n", 0, ""},
         {"ozmira missing", {"export", "--email", Email, ozmiraFile}, pw, 5, ""},
         {"ozmira one-time password", {"export", "--email", Email, ozmiraFile}, pw + "123456\n", 4, decryptionFailed},
         {"ozmira 63 characters", {"export", "--email", Email, ozmiraFile}, pw + OzmiraPassword.substr(1) + "\n", 4,
-         decryptionFailed},
+            decryptionFailed},
         {"ozmira too long", {"export", "--email", Email, ozmiraFile}, pw + OzmiraPassword + "0\n", 5,
-         "Invalid Ozmira Offline Password: The Ozmira Offline Password you provided is invalid. When using "
-         "Ozmira, ensure that you press the 'Copy Offline Password' button and not the 'Generate One Time "
-         "Password' button.\n"},
+            "Invalid Ozmira Offline Password: The Ozmira Offline Password you provided is invalid. When using "
+            "Ozmira, ensure that you press the 'Copy Offline Password' button and not the 'Generate One Time "
+            "Password' button.\n"},
         {"document without a vault", {"export", "--email", Email, noVaultFile}, pw, 6, ""},
         {"ozmira wrong", {"export", "--email", Email, ozmiraFile}, pw + std::string(64, 'b') + "\n", 6, ""},
         {"yubikey same key", {"export", "--email", Email, yubiKeyFile}, pw + SameYubiKeyOtp + "\r\n", 0, ""},
         {"yubikey missing", {"export", "--email", Email, yubiKeyFile}, pw, 5, ""},
         {"yubikey 43", {"export", "--email", Email, yubiKeyFile}, pw + YubiKeyOtp.substr(1) + "\n", 4,
-         decryptionFailed},
+            decryptionFailed},
         {"yubikey other key", {"export", "--email", Email, yubiKeyFile}, pw + OtherYubiKeyOtp + "\n", 6, ""},
     };
     for (const auto& c : cases) {
@@ -210,7 +209,8 @@ TEST_F(CliTest, CutOffDocumentWritesTheWholeSitesAndExitsNine)
 
 TEST_F(CliTest, JsonHoldsEveryAttributeOfTheModel)
 {
-    const CliRun run = Export(WriteFile("vault.xml", generator->DataFile(VaultForm::Xml)), Password + "\n", Email, "json");
+    const CliRun run =
+        Export(WriteFile("vault.xml", generator->DataFile(VaultForm::Xml)), Password + "\n", Email, "json");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json json = nlohmann::json::parse(run.out);
     const VaultData vault = ExpectedVault(VaultForm::Xml);
@@ -286,7 +286,7 @@ TEST_F(CliTest, CoreDumpsAreOffFromTheStart)
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_CORE, &limit);
         execl(FOBBET_CLI_PATH, FOBBET_CLI_PATH, "export", "--email", Email.c_str(), "vault.xml",
-              static_cast<char*>(nullptr));
+            static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string screen;
@@ -329,8 +329,8 @@ TEST_F(CliTest, HelpDescribesInputFormatsAndExitCodes)
     const CliRun run = RunCli({"--help"}, "");
     EXPECT_EQ(run.exitCode, 0);
     for (const char* part : {"export --email EMAIL [--format csv|json] [--server URL] [--ca-file PEM] FILE",
-                             "fetch --email EMAIL", "--save-encrypted FILE", "Standard input", "line 2", "json",
-                             "Exit codes", "  7  ", "  8  ", "  9  the vault was read only in part"})
+             "fetch --email EMAIL", "--save-encrypted FILE", "Standard input", "line 2", "json", "Exit codes", "  7  ",
+             "  8  ", "  9  the vault was read only in part"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 

@@ -22,16 +22,17 @@ struct KnownAnswer {
 // FIPS-197 appendix B and the example vectors of appendix C.
 const KnownAnswer kKnownAnswers[] = {
     {"AppendixB_128", "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
-     "3925841d02dc09fbdc118597196a0b32"},
+        "3925841d02dc09fbdc118597196a0b32"},
     {"AppendixC1_128", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
-     "69c4e0d86a7b0430d8cdb78070b4c55a"},
+        "69c4e0d86a7b0430d8cdb78070b4c55a"},
     {"AppendixC2_192", "000102030405060708090a0b0c0d0e0f1011121314151617", "00112233445566778899aabbccddeeff",
-     "dda97ca4864cdfe06eaf70a0ec0d7191"},
+        "dda97ca4864cdfe06eaf70a0ec0d7191"},
     {"AppendixC3_256", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-     "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089"},
+        "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089"},
 };
 
-std::string RaisedMessage(const std::function<void()>& action) {
+std::string RaisedMessage(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const encryptionerror& e) {
@@ -42,7 +43,8 @@ std::string RaisedMessage(const std::function<void()>& action) {
 
 }  // namespace
 
-TEST(CRijndaelTest, MatchesFips197KnownAnswers) {
+TEST(CRijndaelTest, MatchesFips197KnownAnswers)
+{
     for (const KnownAnswer& v : kKnownAnswers) {
         SCOPED_TRACE(v.name);
         const Bytes key = FromHex(v.key);
@@ -64,7 +66,8 @@ TEST(CRijndaelTest, MatchesFips197KnownAnswers) {
     }
 }
 
-TEST(CRijndaelTest, MatchesOpenSslOnRandomBuffers) {
+TEST(CRijndaelTest, MatchesOpenSslOnRandomBuffers)
+{
     std::mt19937 rng(1234);
     for (size_t keyLength : {16u, 24u, 32u}) {
         for (size_t blocks : {1u, 2u, 3u, 7u, 64u, 257u}) {
@@ -90,7 +93,8 @@ TEST(CRijndaelTest, MatchesOpenSslOnRandomBuffers) {
 
 // The chain register carries over between CBC calls, ECB neither reads nor
 // moves it, and a new key set-up puts the given chain block back.
-TEST(CRijndaelTest, CbcChainCarriesOverUntilNextSetKey) {
+TEST(CRijndaelTest, CbcChainCarriesOverUntilNextSetKey)
+{
     std::mt19937 rng(99);
     const Bytes key = RandomBytes(rng, 32);
     const Bytes iv = RandomBytes(rng, 16);
@@ -114,7 +118,8 @@ TEST(CRijndaelTest, CbcChainCarriesOverUntilNextSetKey) {
     EXPECT_EQ(expected, again);
 }
 
-TEST(CRijndaelTest, ReportsFailuresInCheckOrderWithoutWriting) {
+TEST(CRijndaelTest, ReportsFailuresInCheckOrderWithoutWriting)
+{
     const Bytes key(32, 7);
     Bytes in(64, 1);
     Bytes out(64, 0xee);
@@ -140,7 +145,7 @@ TEST(CRijndaelTest, ReportsFailuresInCheckOrderWithoutWriting) {
         {"encrypt 17 bytes", [&] { keyed.Encrypt(in.data(), out.data(), 17); }, "Data not multiple of Block Size"},
         {"decrypt ECB 0 bytes", [&] { keyed.Decrypt(in.data(), out.data(), 0); }, "Data not multiple of Block Size"},
         {"decrypt CBC 17 bytes", [&] { keyed.Decrypt(in.data(), out.data(), 17, CRijndael::CBC); },
-         "Data not multiple of Block Size"},
+            "Data not multiple of Block Size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,7 +9,8 @@
 
 namespace {
 
-std::string OpenSslSha256Hex(const std::string& bytes) {
+std::string OpenSslSha256Hex(const std::string& bytes)
+{
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
     return ToHex(digest, sizeof(digest));
@@ -17,10 +18,16 @@ std::string OpenSslSha256Hex(const std::string& bytes) {
 
 }  // namespace
 
-TEST(CodecsTest, Base64RoundTripsRfc4648Vectors) {
+TEST(CodecsTest, Base64RoundTripsRfc4648Vectors)
+{
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& v : vectors) {
         SCOPED_TRACE(v.first);
@@ -40,7 +47,8 @@ TEST(CodecsTest, Base64RoundTripsRfc4648Vectors) {
 
 // The returned length counts every character but the trailing "=" padding,
 // only whole groups of four are decoded, and stray characters read as 0.
-TEST(CodecsTest, Base64DecodeLenientRules) {
+TEST(CodecsTest, Base64DecodeLenientRules)
+{
     struct Case {
         std::string text;
         std::string bytes;
@@ -66,7 +74,8 @@ TEST(CodecsTest, Base64DecodeLenientRules) {
 
 // Hostile text of every short length: the decoder stays inside an out of
 // exactly the text's length and never claims more bytes than that.
-TEST(CodecsTest, Base64DecodeStaysInsideItsBuffer) {
+TEST(CodecsTest, Base64DecodeStaysInsideItsBuffer)
+{
     const char alphabet[] = "AZaz09+/=\n*";
     std::mt19937 rng(3);
     for (size_t length = 0; length < 40; ++length) {
@@ -84,7 +93,8 @@ TEST(CodecsTest, Base64DecodeStaysInsideItsBuffer) {
 }
 
 // One group of four at a time, straight from the rules above.
-std::string ReferenceBase64Decode(const std::string& text) {
+std::string ReferenceBase64Decode(const std::string& text)
+{
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     auto value = [&alphabet](char c) {
         const size_t at = alphabet.find(c);
@@ -109,7 +119,8 @@ std::string ReferenceBase64Decode(const std::string& text) {
 // Long texts are decoded many characters at a time where the processor
 // allows: every length, every byte value, and decoding in place agree with
 // the rules.
-TEST(CodecsTest, Base64DecodeFollowsTheRulesAtEveryLengthAndInPlace) {
+TEST(CodecsTest, Base64DecodeFollowsTheRulesAtEveryLengthAndInPlace)
+{
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::mt19937 rng(11);
     for (size_t length = 0; length < 200; ++length) {
@@ -131,7 +142,8 @@ TEST(CodecsTest, Base64DecodeFollowsTheRulesAtEveryLengthAndInPlace) {
     }
 }
 
-TEST(CodecsTest, Hex2binCases) {
+TEST(CodecsTest, Hex2binCases)
+{
     struct Case {
         std::string hex;
         bool ok;
@@ -154,7 +166,8 @@ TEST(CodecsTest, Hex2binCases) {
     }
 }
 
-TEST(CodecsTest, Sha256HexDigestsUtf8) {
+TEST(CodecsTest, Sha256HexDigestsUtf8)
+{
     EXPECT_EQ("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", Sha256Hex(wxString()));
     const wxString accented = wxString::FromUTF8("caf\xc3\xa9");
     EXPECT_EQ(4u, accented.length());
@@ -162,8 +175,10 @@ TEST(CodecsTest, Sha256HexDigestsUtf8) {
     EXPECT_EQ(OpenSslSha256Hex("caf\xc3\xa9"), Sha256Hex(std::string("caf\xc3\xa9")));
 }
 
-TEST(CodecsTest, Utf8ConversionsAreExplicit) {
-    const std::string utf8 = "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
+TEST(CodecsTest, Utf8ConversionsAreExplicit)
+{
+    const std::string utf8 = "Gr\xc3\xbc\xc3\x9f"
+                             "e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
     const wxString wide = FromUtf8(utf8.c_str());
     EXPECT_EQ(10u, wide.length());
     EXPECT_EQ(utf8, ToUtf8(wide));

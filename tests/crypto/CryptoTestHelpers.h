@@ -10,14 +10,16 @@
 
 using Bytes = std::vector<unsigned char>;
 
-inline Bytes FromHex(const std::string& hex) {
+inline Bytes FromHex(const std::string& hex)
+{
     Bytes out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
-inline std::string ToHex(const unsigned char* data, size_t n) {
+inline std::string ToHex(const unsigned char* data, size_t n)
+{
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (size_t i = 0; i < n; ++i) {
@@ -27,11 +29,13 @@ inline std::string ToHex(const unsigned char* data, size_t n) {
     return hex;
 }
 
-inline std::string ToHex(const Bytes& data) {
+inline std::string ToHex(const Bytes& data)
+{
     return ToHex(data.data(), data.size());
 }
 
-inline Bytes RandomBytes(std::mt19937& rng, size_t n) {
+inline Bytes RandomBytes(std::mt19937& rng, size_t n)
+{
     Bytes out(n);
     for (auto& b : out)
         b = static_cast<unsigned char>(rng());
@@ -39,8 +43,9 @@ inline Bytes RandomBytes(std::mt19937& rng, size_t n) {
 }
 
 // One call of OpenSSL's EVP interface: the reference for our cipher.
-inline Bytes EvpCrypt(const EVP_CIPHER* cipher, bool encrypt, const Bytes& key, const unsigned char* iv, const Bytes& in,
-                      bool padding) {
+inline Bytes EvpCrypt(
+    const EVP_CIPHER* cipher, bool encrypt, const Bytes& key, const unsigned char* iv, const Bytes& in, bool padding)
+{
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     Bytes out(in.size() + 32);
     int length = 0;
@@ -56,16 +61,19 @@ inline Bytes EvpCrypt(const EVP_CIPHER* cipher, bool encrypt, const Bytes& key, 
     return out;
 }
 
-inline const EVP_CIPHER* EvpEcb(size_t keyLength) {
+inline const EVP_CIPHER* EvpEcb(size_t keyLength)
+{
     return keyLength == 16 ? EVP_aes_128_ecb() : keyLength == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
 }
 
-inline const EVP_CIPHER* EvpCbc(size_t keyLength) {
+inline const EVP_CIPHER* EvpCbc(size_t keyLength)
+{
     return keyLength == 16 ? EVP_aes_128_cbc() : keyLength == 24 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
 }
 
 // The texts of the error reports collected since the last ClearCollected.
-inline std::vector<std::string> CollectedErrors() {
+inline std::vector<std::string> CollectedErrors()
+{
     const std::string marker = "_TSMSG_error_TSMSG_";
     std::vector<std::string> texts;
     for (const wxString& entry : Diagnostics::Instance().CollectedMessages()) {

@@ -9,7 +9,8 @@
 
 namespace {
 
-std::string Digest(const std::string& message) {
+std::string Digest(const std::string& message)
+{
     Sha2Digest digest;
     digest.Init();
     digest.Update(message.data(), message.size());
@@ -19,7 +20,8 @@ std::string Digest(const std::string& message) {
 
 }  // namespace
 
-TEST(Sha2DigestTest, MatchesNistVectors) {
+TEST(Sha2DigestTest, MatchesNistVectors)
+{
     struct Case {
         std::string message;
         const char* hex;
@@ -28,7 +30,7 @@ TEST(Sha2DigestTest, MatchesNistVectors) {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const Case& c : cases) {
@@ -38,7 +40,8 @@ TEST(Sha2DigestTest, MatchesNistVectors) {
 }
 
 // Lengths around the 55/56/64-byte padding boundaries, fed in uneven pieces.
-TEST(Sha2DigestTest, MatchesOpenSslForAnySplitOfTheInput) {
+TEST(Sha2DigestTest, MatchesOpenSslForAnySplitOfTheInput)
+{
     std::mt19937 rng(7);
     for (size_t length = 0; length <= 300; ++length) {
         SCOPED_TRACE(length);
@@ -60,7 +63,8 @@ TEST(Sha2DigestTest, MatchesOpenSslForAnySplitOfTheInput) {
     }
 }
 
-TEST(Sha2DigestTest, RefusesUseWithoutInit) {
+TEST(Sha2DigestTest, RefusesUseWithoutInit)
+{
     Sha2Digest digest;
     for (int step = 0; step < 2; ++step) {
         try {
@@ -75,7 +79,8 @@ TEST(Sha2DigestTest, RefusesUseWithoutInit) {
     }
 }
 
-TEST(Sha2DigestTest, SecondFinalKeepsTheResult) {
+TEST(Sha2DigestTest, SecondFinalKeepsTheResult)
+{
     Sha2Digest digest;
     digest.Init();
     digest.Update("abc", 3);

@@ -16,36 +16,43 @@
 
 namespace {
 
-std::string Sha256HexOf(const std::string& bytes) {
+std::string Sha256HexOf(const std::string& bytes)
+{
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
     return ToHex(digest, sizeof(digest));
 }
 
-Bytes AsBytes(const std::string& s) {
+Bytes AsBytes(const std::string& s)
+{
     return Bytes(s.begin(), s.end());
 }
 
-std::string AsString(const Bytes& b) {
+std::string AsString(const Bytes& b)
+{
     return std::string(b.begin(), b.end());
 }
 
-std::string Base64(const Bytes& b) {
+std::string Base64(const Bytes& b)
+{
     return Base64Encode(b.data(), b.size());
 }
 
 // The two text forms of an encrypted value, built with OpenSSL.
-std::string EcbText(const std::string& keyhex, const std::string& plain, bool padding = true) {
+std::string EcbText(const std::string& keyhex, const std::string& plain, bool padding = true)
+{
     return Base64(EvpCrypt(EVP_aes_256_ecb(), true, FromHex(keyhex), nullptr, AsBytes(plain), padding));
 }
 
-std::string CbcText(const std::string& keyhex, const std::string& plain, bool padding = true) {
+std::string CbcText(const std::string& keyhex, const std::string& plain, bool padding = true)
+{
     const Bytes iv = FromHex("000102030405060708090a0b0c0d0e0f");
     return "!" + Base64(iv) + "|" +
-           Base64(EvpCrypt(EVP_aes_256_cbc(), true, FromHex(keyhex), iv.data(), AsBytes(plain), padding));
+        Base64(EvpCrypt(EVP_aes_256_cbc(), true, FromHex(keyhex), iv.data(), AsBytes(plain), padding));
 }
 
-std::string DecryptText(const std::string& keyhex, const std::string& text, bool base64 = true, bool cbc = false) {
+std::string DecryptText(const std::string& keyhex, const std::string& text, bool base64 = true, bool cbc = false)
+{
     return Decrypt(keyhex, text.data(), text.size(), base64, cbc);
 }
 
@@ -60,8 +67,9 @@ protected:
 // Runs in a process of its own (a death test), so the failure it provokes
 // is the first of that process. Exits 0 if every decryption came back empty
 // and exactly one box with the given text was shown.
-[[noreturn]] void RunAndCheckOneBox(const std::function<void(std::vector<std::string>&)>& decryptions,
-                                    const std::string& expectedText) {
+[[noreturn]] void RunAndCheckOneBox(
+    const std::function<void(std::vector<std::string>&)>& decryptions, const std::string& expectedText)
+{
     std::vector<std::string> boxes;
     MessageBoxSeam::SetHandler([&](const wxString& caption, const wxString& text, MessageIcon icon) {
         const bool errorBox = caption == wxS("Tessarin, FAILED TO DECRYPT") && icon == MessageIcon::None;
@@ -79,9 +87,11 @@ protected:
 
 }  // namespace
 
-TEST_F(VaultCryptoTest, DeriveKeyHexNormalisesOnlyTheEmail) {
+TEST_F(VaultCryptoTest, DeriveKeyHexNormalisesOnlyTheEmail)
+{
     const wxString password = wxS("Secret pw");
-    const std::string expected = Sha256HexOf("user@example.com" "Secret pw");
+    const std::string expected = Sha256HexOf("user@example.com"
+                                             "Secret pw");
     EXPECT_EQ(expected, key);
     EXPECT_EQ(expected, DeriveKeyHex(wxS("User@Example.COM"), password).utf8_string());
     EXPECT_EQ(expected, DeriveKeyHex(wxS(" user @example.com "), password).utf8_string());
@@ -94,16 +104,19 @@ TEST_F(VaultCryptoTest, DeriveKeyHexNormalisesOnlyTheEmail) {
     // so the key does not depend on the process locale.
     const wxString email = wxString::FromUTF8("\xc3\x89l\xc3\xa8ve@Example.fr");
     const wxString accented = wxString::FromUTF8("p\xc3\xa4ss W\xc3\xb6rd");
-    EXPECT_EQ(Sha256HexOf("\xc3\x89l\xc3\xa8ve@example.fr" "p\xc3\xa4ss W\xc3\xb6rd"),
-              DeriveKeyHex(email, accented).utf8_string());
+    EXPECT_EQ(Sha256HexOf("\xc3\x89l\xc3\xa8ve@example.fr"
+                          "p\xc3\xa4ss W\xc3\xb6rd"),
+        DeriveKeyHex(email, accented).utf8_string());
 }
 
-TEST_F(VaultCryptoTest, PasswordHashDigestsKeyTextAndPassword) {
+TEST_F(VaultCryptoTest, PasswordHashDigestsKeyTextAndPassword)
+{
     const wxString hash = DerivePasswordHash(wxS("User@example.com"), wxS("Secret pw"));
     EXPECT_EQ(Sha256HexOf(key + "Secret pw"), hash.utf8_string());
 }
 
-TEST_F(VaultCryptoTest, EncryptMatchesEcbWithPkcs7AndRoundTrips) {
+TEST_F(VaultCryptoTest, EncryptMatchesEcbWithPkcs7AndRoundTrips)
+{
     std::mt19937 rng(11);
     for (size_t length = 0; length <= 40; ++length) {
         SCOPED_TRACE(length);
@@ -130,7 +143,8 @@ TEST_F(VaultCryptoTest, EncryptMatchesEcbWithPkcs7AndRoundTrips) {
     EXPECT_TRUE(CollectedErrors().empty());
 }
 
-TEST_F(VaultCryptoTest, DecryptChoosesTheFormFromFlagsAndMarker) {
+TEST_F(VaultCryptoTest, DecryptChoosesTheFormFromFlagsAndMarker)
+{
     const std::string plain = "https://example.com/login";
     const std::string cbc = CbcText(key, plain);
     EXPECT_EQ(plain, DecryptText(key, cbc, true, false));
@@ -146,7 +160,8 @@ TEST_F(VaultCryptoTest, DecryptChoosesTheFormFromFlagsAndMarker) {
     EXPECT_EQ(std::vector<std::string>{"oRijndael.Decrypt() crashed"}, CollectedErrors());
 }
 
-TEST_F(VaultCryptoTest, DecryptPaddingAndTerminator) {
+TEST_F(VaultCryptoTest, DecryptPaddingAndTerminator)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -167,7 +182,8 @@ TEST_F(VaultCryptoTest, DecryptPaddingAndTerminator) {
     EXPECT_TRUE(CollectedErrors().empty());
 }
 
-TEST_F(VaultCryptoTest, DecryptOfBadCiphertextLengthIsEmptyAndReported) {
+TEST_F(VaultCryptoTest, DecryptOfBadCiphertextLengthIsEmptyAndReported)
+{
     const std::string twenty = Base64(Bytes(20, 0x5a));
     const std::string cases[] = {twenty, "", "QUJD"};
     for (const std::string& text : cases) {
@@ -180,7 +196,8 @@ TEST_F(VaultCryptoTest, DecryptOfBadCiphertextLengthIsEmptyAndReported) {
 
 // A key that is not 64 hex digits is reported and refused: the result is
 // empty and the cipher never sees a short key.
-TEST_F(VaultCryptoTest, UnusableKeyhexGivesEmptyResult) {
+TEST_F(VaultCryptoTest, UnusableKeyhexGivesEmptyResult)
+{
     struct Case {
         std::string keyhex;
         std::vector<std::string> reports;  // with "X" for the operation
@@ -214,7 +231,8 @@ TEST_F(VaultCryptoTest, UnusableKeyhexGivesEmptyResult) {
     }
 }
 
-TEST_F(VaultCryptoTest, EnvelopeRoundTrip) {
+TEST_F(VaultCryptoTest, EnvelopeRoundTrip)
+{
     const std::string xml = std::string(XML_DECLARATION) + "<response><accounts/></response>";
     ASSERT_EQ(38u, std::string(XML_DECLARATION).size());
 
@@ -229,8 +247,10 @@ TEST_F(VaultCryptoTest, EnvelopeRoundTrip) {
     EXPECT_EQ(Encrypt(key, ""), EncryptEnvelope(key, "<?xml", true, ""));
 }
 
-TEST_F(VaultCryptoTest, DecryptAttributeForms) {
-    const std::string utf8 = "Gr\xc3\xbc\xc3\x9f" "e";
+TEST_F(VaultCryptoTest, DecryptAttributeForms)
+{
+    const std::string utf8 = "Gr\xc3\xbc\xc3\x9f"
+                             "e";
     const wxString wide = wxString::FromUTF8(utf8);
     const std::string ecb = EcbText(key, utf8);
     const std::string cbc = CbcText(key, utf8);
@@ -246,7 +266,8 @@ TEST_F(VaultCryptoTest, DecryptAttributeForms) {
     EXPECT_TRUE(CollectedErrors().empty());
 }
 
-TEST_F(VaultCryptoTest, DecodeHexAttributeKeepsBytesBeforeABadDigit) {
+TEST_F(VaultCryptoTest, DecodeHexAttributeKeepsBytesBeforeABadDigit)
+{
     EXPECT_EQ(wxS("http://"), DecodeHexAttribute("687474703a2f2f"));
     EXPECT_EQ(wxString::FromUTF8("\xc3\xa9"), DecodeHexAttribute("c3a9"));
     EXPECT_TRUE(CollectedErrors().empty());
@@ -256,7 +277,8 @@ TEST_F(VaultCryptoTest, DecodeHexAttributeKeepsBytesBeforeABadDigit) {
 
 // The per-thread prepared key must follow every change of key, in one
 // thread and across threads.
-TEST_F(VaultCryptoTest, PreparedKeyFollowsTheKeyInUse) {
+TEST_F(VaultCryptoTest, PreparedKeyFollowsTheKeyInUse)
+{
     const std::string one = Encrypt(key, "one");
     const std::string two = CbcText(otherKey, "two");
     for (int round = 0; round < 3; ++round) {
@@ -283,7 +305,8 @@ TEST_F(VaultCryptoTest, PreparedKeyFollowsTheKeyInUse) {
     EXPECT_EQ(0, mismatches.load());
 }
 
-TEST_F(VaultCryptoTest, DecryptCbcFailuresShowTheirCodeOnce) {
+TEST_F(VaultCryptoTest, DecryptCbcFailuresShowTheirCodeOnce)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string keyBytes = AsString(FromHex(key));
     const std::string iv = Base64(Bytes(16, 1));
@@ -303,21 +326,23 @@ TEST_F(VaultCryptoTest, DecryptCbcFailuresShowTheirCodeOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EXIT(RunAndCheckOneBox([&](std::vector<std::string>& results) {
-                        results.push_back(DecryptCbc("", c.keyBytes));
-                        results.push_back(DecryptCbc(c.data, c.keyBytes));
-                    },
-                                      c.data + ":" + c.code),
-                    testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(RunAndCheckOneBox(
+                        [&](std::vector<std::string>& results) {
+                            results.push_back(DecryptCbc("", c.keyBytes));
+                            results.push_back(DecryptCbc(c.data, c.keyBytes));
+                        },
+                        c.data + ":" + c.code),
+            testing::ExitedWithCode(0), "");
     }
 
     // Later failures, through either entry, show nothing more.
     const std::string first = "!" + iv;
-    EXPECT_EXIT(RunAndCheckOneBox([&](std::vector<std::string>& results) {
-                    results.push_back(DecryptCbc(first, keyBytes));
-                    results.push_back(DecryptCbc("nomarker", keyBytes));
-                    results.push_back(DecryptText(key, "!|"));
-                },
-                                  first + ":cbc_error_dec2"),
-                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunAndCheckOneBox(
+                    [&](std::vector<std::string>& results) {
+                        results.push_back(DecryptCbc(first, keyBytes));
+                        results.push_back(DecryptCbc("nomarker", keyBytes));
+                        results.push_back(DecryptText(key, "!|"));
+                    },
+                    first + ":cbc_error_dec2"),
+        testing::ExitedWithCode(0), "");
 }

@@ -192,7 +192,8 @@ TEST_F(CrashPathTest, EveryKindOfCrashEndsInReportBoxAndInfoRequest)
         const std::vector<RecordedRequest> requests = service.Requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].Field("cmd"), "info");
-        EXPECT_THAT(requests[0].Field("data"), testing::MatchesRegex("[0-9]+_TSMSG_error_TSMSG_crashtest: before the fault_TSMSG_"));
+        EXPECT_THAT(requests[0].Field("data"),
+            testing::MatchesRegex("[0-9]+_TSMSG_error_TSMSG_crashtest: before the fault_TSMSG_"));
         ExpectNoSecretAnywhere();
     }
 }

@@ -1,7 +1,7 @@
+#include "messaging/DiagnosticsSender.h"
 #include "app/BrowserInfo.h"
 #include "app/OsInfo.h"
 #include "app/Properties.h"
-#include "messaging/DiagnosticsSender.h"
 #include "tests/messaging/PipelineHarness.h"
 #include "tests/support/DiagnosticsFixture.h"
 #include "tools/testservice/TestService.h"

@@ -58,7 +58,7 @@ TEST(ThreadReceiveTest, LargeRowValuesStayUtf8)
     const std::string large(XmlData::LargeValueBytes, 'x');
     const std::string text = "\xc3\xa9t\xc3\xa9 &amp; " + large;
     const std::string body = "<tessarin rc=\"OK\" big=\"" + large + "\"><data short=\"s\" xml=\"" + text +
-                             "\" bad=\"\xff" + large + "\"/></tessarin>";
+        "\" bad=\"\xff" + large + "\"/></tessarin>";
     Properties properties;
     XmlData data;
     int row = 0;

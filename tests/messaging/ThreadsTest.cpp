@@ -1,11 +1,11 @@
+#include "messaging/Threads.h"
 #include "messaging/MessageQueue.h"
 #include "messaging/Thread.h"
-#include "messaging/Threads.h"
 #include "tests/messaging/PipelineHarness.h"
 #include "tests/support/DiagnosticsFixture.h"
 
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 

@@ -463,8 +463,7 @@ protected:
         return [head, piece](RawHttpServer::Connection& c) {
             if (!c.Send(head))
                 return;
-            for (int i = 0; i < 200 && c.Pause(100) && c.Send(piece); ++i) {
-            }
+            for (int i = 0; i < 200 && c.Pause(100) && c.Send(piece); ++i) {}
         };
     }
 };
@@ -479,20 +478,19 @@ TEST_F(HostileExchange, AnswersBeyondTheSizeLimitOrInAnUnaskedCodingAreRefused)
     const struct {
         const char* label;
         std::string answer;
-        uint32_t code;       // 0: the answer is taken
+        uint32_t code;  // 0: the answer is taken
         const char* label2;  // start of the error text
     } cases[] = {
-        {"gzip twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip\r\n\r\n" + bomb,
-         CURLE_BAD_CONTENT_ENCODING, "HttpSendRequest\n"},
+        {"gzip twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip\r\n\r\n" + bomb, CURLE_BAD_CONTENT_ENCODING,
+            "HttpSendRequest\n"},
         {"gzip inside chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
-         CURLE_BAD_CONTENT_ENCODING, "HttpSendRequest\n"},
+            CURLE_BAD_CONTENT_ENCODING, "HttpSendRequest\n"},
         {"3 GiB announced", "HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\n", CURLE_FILESIZE_EXCEEDED,
-         "HttpSendRequest\n"},
+            "HttpSendRequest\n"},
         {"chunks beyond the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(limit + 1),
-         CURLE_FILESIZE_EXCEEDED, "InternetReadFile\n"},
-        {"unframed body beyond the limit",
-         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(limit + 1, 'x'), CURLE_FILESIZE_EXCEEDED,
-         "InternetReadFile\n"},
+            CURLE_FILESIZE_EXCEEDED, "InternetReadFile\n"},
+        {"unframed body beyond the limit", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(limit + 1, 'x'),
+            CURLE_FILESIZE_EXCEEDED, "InternetReadFile\n"},
         {"chunks up to the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n" + Chunked(limit), 0, ""},
     };
     for (const auto& c : cases) {
@@ -524,14 +522,14 @@ TEST_F(HostileExchange, SlowAnswersEndAsTimeOutsWithinTheLimits)
         const char* label;
         RawHttpServer::Script script;
         HttpLimits limits;
-        const char* desc;    // start of the error text
+        const char* desc;  // start of the error text
         const char* reason;  // part of it
     } cases[] = {
         {"body a byte at a time", Trickle(head, " "), overall, "InternetReadFile\n", "longer than 1500 ms"},
-        {"headers a line at a time", Trickle("HTTP/1.1 200 OK\r\n", "X-Wait: 1\r\n"), overall,
-         "HttpSendRequest\n", "longer than 1500 ms"},
+        {"headers a line at a time", Trickle("HTTP/1.1 200 OK\r\n", "X-Wait: 1\r\n"), overall, "HttpSendRequest\n",
+            "longer than 1500 ms"},
         {"body below the minimum speed", Trickle(head, std::string(10, ' ')), minimumSpeed, "InternetReadFile\n",
-         "too slow"},
+            "too slow"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -552,11 +550,21 @@ TEST(HttpLoopback, HostsThatNeverLeaveThisMachine)
         const char* host;
         bool loopback;
     } cases[] = {
-        {"localhost", true},        {"LocalHost.", true},       {"dev.localhost", true},
-        {"127.0.0.1", true},        {"127.255.0.9", true},      {"127.1", true},
-        {"2130706433", true},       {"[::1]", true},            {"[0:0:0:0:0:0:0:1]", true},
-        {"[::ffff:127.0.0.1]", true}, {"localhost.example", false}, {"notlocalhost", false},
-        {"128.0.0.1", false},       {"10.0.0.1", false},        {"[::2]", false},
+        {"localhost", true},
+        {"LocalHost.", true},
+        {"dev.localhost", true},
+        {"127.0.0.1", true},
+        {"127.255.0.9", true},
+        {"127.1", true},
+        {"2130706433", true},
+        {"[::1]", true},
+        {"[0:0:0:0:0:0:0:1]", true},
+        {"[::ffff:127.0.0.1]", true},
+        {"localhost.example", false},
+        {"notlocalhost", false},
+        {"128.0.0.1", false},
+        {"10.0.0.1", false},
+        {"[::2]", false},
         {"", false},
     };
     for (const auto& c : cases)
@@ -591,7 +599,8 @@ TEST_F(HttpExchange, LoopbackHostsNeverGoThroughAProxy)
     // Other hosts still go through the proxy the environment names.
     Http http;
     std::string body;
-    EXPECT_TRUE(Post(http, "http://fobbet.invalid/tessarin/api.php", {{"cmd", "info"}}, body)) << S(http.GetErrorDesc());
+    EXPECT_TRUE(Post(http, "http://fobbet.invalid/tessarin/api.php", {{"cmd", "info"}}, body))
+        << S(http.GetErrorDesc());
     EXPECT_EQ(body, "proxied");
     EXPECT_EQ(proxy.Connections(), 1);
 }

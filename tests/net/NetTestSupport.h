@@ -46,7 +46,7 @@ protected:
 // POSTs fields to url and reads the whole answer; false with the client's
 // error text in body when any step fails.
 inline bool Post(Http& http, const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields,
-                 std::string& body)
+    std::string& body)
 {
     body.clear();
     if (!http.Connect(wxString::FromUTF8(url.c_str()), false))

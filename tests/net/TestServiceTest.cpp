@@ -55,68 +55,57 @@ TEST_F(ServiceAnswers, AnswersEachCommandAsTheClientExpects)
         const char* child;
     } cases[] = {
         {"unknown email", {{"cmd", "fobbetgetdata"}, {"email", "nobody@example.com"}, {"passwordhash", plainHash}},
-         "SERVER_usernamewrong", ""},
+            "SERVER_usernamewrong", ""},
         {"wrong password", {{"cmd", "fobbetgetdata"}, {"email", "plain@example.com"}, {"passwordhash", "0"}},
-         "SERVER_passwordwrong", ""},
-        {"no second factor",
-         {{"cmd", "fobbetgetdata"}, {"email", "PLAIN@example.com"}, {"passwordhash", plainHash}}, "OK", "data"},
+            "SERVER_passwordwrong", ""},
+        {"no second factor", {{"cmd", "fobbetgetdata"}, {"email", "PLAIN@example.com"}, {"passwordhash", plainHash}},
+            "OK", "data"},
         {"restricted",
-         {{"cmd", "fobbetgetdata"},
-          {"email", "restricted@example.com"},
-          {"passwordhash", Hash("restricted@example.com", "restricted secret")}},
-         "SERVER_iprestricted", ""},
+            {{"cmd", "fobbetgetdata"}, {"email", "restricted@example.com"},
+                {"passwordhash", Hash("restricted@example.com", "restricted secret")}},
+            "SERVER_iprestricted", ""},
         {"grid demanded",
-         {{"cmd", "fobbetgetdata"},
-          {"email", "grid@example.com"},
-          {"passwordhash", Hash("grid@example.com", "grid secret")},
-          {"gridresponse", "7,3,9,2,"}},
-         "SERVER_gridreqd", "grid"},
+            {{"cmd", "fobbetgetdata"}, {"email", "grid@example.com"},
+                {"passwordhash", Hash("grid@example.com", "grid secret")}, {"gridresponse", "7,3,9,2,"}},
+            "SERVER_gridreqd", "grid"},
         {"grid answered",
-         {{"cmd", "fobbetgetdata"},
-          {"email", "grid@example.com"},
-          {"passwordhash", Hash("grid@example.com", "grid secret")},
-          {"gridresponse", "7,3,9,1,"}},
-         "OK", "data"},
+            {{"cmd", "fobbetgetdata"}, {"email", "grid@example.com"},
+                {"passwordhash", Hash("grid@example.com", "grid secret")}, {"gridresponse", "7,3,9,1,"}},
+            "OK", "data"},
         {"yubikey of another key",
-         {{"cmd", "fobbetgetdata"},
-          {"email", "yubikey@example.com"},
-          {"passwordhash", Hash("yubikey@example.com", "yubikey secret")},
-          {"yubikeyotp", std::string(44, 'c')}},
-         "SERVER_yubikeyreqd", "yubikey"},
+            {{"cmd", "fobbetgetdata"}, {"email", "yubikey@example.com"},
+                {"passwordhash", Hash("yubikey@example.com", "yubikey secret")}, {"yubikeyotp", std::string(44, 'c')}},
+            "SERVER_yubikeyreqd", "yubikey"},
         {"yubikey answered",
-         {{"cmd", "fobbetgetdata"},
-          {"email", "yubikey@example.com"},
-          {"passwordhash", Hash("yubikey@example.com", "yubikey secret")},
-          {"yubikeyotp", kYubikeyOtp}},
-         "OK", "data"},
+            {{"cmd", "fobbetgetdata"}, {"email", "yubikey@example.com"},
+                {"passwordhash", Hash("yubikey@example.com", "yubikey secret")}, {"yubikeyotp", kYubikeyOtp}},
+            "OK", "data"},
         {"ozmira demanded",
-         {{"cmd", "fobbetgetdata"},
-          {"email", "ozmira@example.com"},
-          {"passwordhash", Hash("ozmira@example.com", "ozmira secret")}},
-         "SERVER_ozmirareqd", "ozmira"},
+            {{"cmd", "fobbetgetdata"}, {"email", "ozmira@example.com"},
+                {"passwordhash", Hash("ozmira@example.com", "ozmira secret")}},
+            "SERVER_ozmirareqd", "ozmira"},
         {"ozmira answered",
-         {{"cmd", "fobbetgetdata"},
-          {"email", "ozmira@example.com"},
-          {"passwordhash", Hash("ozmira@example.com", "ozmira secret")},
-          {"ozmiraotp", "428113"}},
-         "OK", "data"},
+            {{"cmd", "fobbetgetdata"}, {"email", "ozmira@example.com"},
+                {"passwordhash", Hash("ozmira@example.com", "ozmira secret")}, {"ozmiraotp", "428113"}},
+            "OK", "data"},
         {"yubikey verified",
-         {{"cmd", "fobbetverifyyubikeyotp"}, {"email", "yubikey@example.com"}, {"yubikeyotp", kYubikeyOtp}}, "OK",
-         "data"},
+            {{"cmd", "fobbetverifyyubikeyotp"}, {"email", "yubikey@example.com"}, {"yubikeyotp", kYubikeyOtp}}, "OK",
+            "data"},
         {"yubikey refused",
-         {{"cmd", "fobbetverifyyubikeyotp"}, {"email", "yubikey@example.com"}, {"yubikeyotp", "short"}},
-         "SERVER_otpwrong", ""},
-        {"ozmira verified", {{"cmd", "fobbetverifyozmiraotp"}, {"email", "ozmira@example.com"}, {"ozmiraotp", "428113"}},
-         "OK", "data"},
+            {{"cmd", "fobbetverifyyubikeyotp"}, {"email", "yubikey@example.com"}, {"yubikeyotp", "short"}},
+            "SERVER_otpwrong", ""},
+        {"ozmira verified",
+            {{"cmd", "fobbetverifyozmiraotp"}, {"email", "ozmira@example.com"}, {"ozmiraotp", "428113"}}, "OK", "data"},
         {"ozmira refused", {{"cmd", "fobbetverifyozmiraotp"}, {"email", "ozmira@example.com"}, {"ozmiraotp", "1"}},
-         "SERVER_otpwrong", ""},
+            "SERVER_otpwrong", ""},
         {"feedback", {{"cmd", "fobbetfeedback"}, {"subject", "s"}, {"message", "m"}}, "OK", ""},
         {"diagnostics report", {{"cmd", "info"}, {"data", "x"}}, "OK", ""},
     };
     for (const Case& c : cases) {
         Http http;
         std::string body;
-        ASSERT_TRUE(Post(http, ApiUrl(), c.fields, body)) << c.name << ": " << std::string(http.GetErrorDesc().utf8_str());
+        ASSERT_TRUE(Post(http, ApiUrl(), c.fields, body))
+            << c.name << ": " << std::string(http.GetErrorDesc().utf8_str());
         const Answer answer = ParseAnswer(body);
         EXPECT_EQ(answer.rc, c.rc) << c.name;
         EXPECT_EQ(answer.child, c.child) << c.name;
@@ -134,27 +123,23 @@ TEST_F(ServiceAnswers, DataRowCarriesVaultAndFactorKeys)
         EXPECT_TRUE(Post(http, ApiUrl(), fields, body));
         return ParseAnswer(body).attributes;
     };
-    auto plain = fetch({{"cmd", "fobbetgetdata"},
-                        {"email", "plain@example.com"},
-                        {"passwordhash", Hash("plain@example.com", "plain secret")}});
+    auto plain = fetch({{"cmd", "fobbetgetdata"}, {"email", "plain@example.com"},
+        {"passwordhash", Hash("plain@example.com", "plain secret")}});
     EXPECT_EQ(plain["xml"], VaultGenerator("plain@example.com", "plain secret", 3).Xml());
     EXPECT_EQ(plain.count("yubikeyenabled") + plain.count("ozmiraenabled") + plain.count("otpsecretenckey"), 0u);
 
-    auto yubikey = fetch({{"cmd", "fobbetgetdata"},
-                          {"email", "yubikey@example.com"},
-                          {"passwordhash", Hash("yubikey@example.com", "yubikey secret")},
-                          {"yubikeyotp", kYubikeyOtp}});
+    auto yubikey = fetch({{"cmd", "fobbetgetdata"}, {"email", "yubikey@example.com"},
+        {"passwordhash", Hash("yubikey@example.com", "yubikey secret")}, {"yubikeyotp", kYubikeyOtp}});
     EXPECT_EQ(yubikey["yubikeyenabled"], "1");
     EXPECT_EQ(yubikey["yubikeyofflineok"], "0");
     EXPECT_EQ(yubikey["yubikeypasswordhash"], VaultGenerator::EnvelopeKey("yubikeyoffline", kYubikeyOtp));
     EXPECT_EQ(yubikey["otpsecretenckey"].size(), 64u);
-    auto verified = fetch({{"cmd", "fobbetverifyyubikeyotp"}, {"email", "yubikey@example.com"}, {"yubikeyotp", kYubikeyOtp}});
+    auto verified =
+        fetch({{"cmd", "fobbetverifyyubikeyotp"}, {"email", "yubikey@example.com"}, {"yubikeyotp", kYubikeyOtp}});
     EXPECT_EQ(verified["otpsecretkey"], yubikey["otpsecretenckey"]);
 
-    auto ozmira = fetch({{"cmd", "fobbetgetdata"},
-                         {"email", "ozmira@example.com"},
-                         {"passwordhash", Hash("ozmira@example.com", "ozmira secret")},
-                         {"ozmiraotp", "428113"}});
+    auto ozmira = fetch({{"cmd", "fobbetgetdata"}, {"email", "ozmira@example.com"},
+        {"passwordhash", Hash("ozmira@example.com", "ozmira secret")}, {"ozmiraotp", "428113"}});
     EXPECT_EQ(ozmira["ozmiraenabled"], "1");
     EXPECT_EQ(ozmira["ozmiraofflineok"], "1");
     EXPECT_EQ(ozmira["ozmirapassword"].size(), 64u);

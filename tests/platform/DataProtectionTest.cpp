@@ -63,10 +63,11 @@ std::string SealWithAssociatedData(const std::string& key, const std::string& aa
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int n = 0;
     EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                       reinterpret_cast<const unsigned char*>(nonce.data()));
-    EVP_EncryptUpdate(context, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()), static_cast<int>(aad.size()));
+        reinterpret_cast<const unsigned char*>(nonce.data()));
+    EVP_EncryptUpdate(
+        context, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()), static_cast<int>(aad.size()));
     EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(&cipher[0]), &n,
-                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     EVP_EncryptFinal_ex(context, tag, &n);
     EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, kTagSize, tag);
     EVP_CIPHER_CTX_free(context);

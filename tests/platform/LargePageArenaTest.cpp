@@ -1,5 +1,5 @@
-#include "platform/ArenaAllocator.h"
 #include "platform/LargePageArena.h"
+#include "platform/ArenaAllocator.h"
 #include "platform/LargePages.h"
 
 #include <gtest/gtest.h>

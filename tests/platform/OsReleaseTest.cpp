@@ -11,13 +11,17 @@ TEST(OsReleaseTest, PrettyNameFromTheFileText)
         std::string expected;
     };
     const Case cases[] = {
-        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION=\"12\"\n", "Debian GNU/Linux 12 (bookworm)"},
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION=\"12\"\n",
+            "Debian GNU/Linux 12 (bookworm)"},
         {"# comment\nPRETTY_NAME='Single $quoted'\r\n", "Single $quoted"},
         {"PRETTY_NAME=\"Esc \\\"aped\\\" \\\\ \\$x\"\n", "Esc \"aped\" \\ $x"},
         {"PRETTY_NAME=Plain\n", "Plain"},
         {"PRETTY_NAME=\"\"\nNAME=Arch\nVERSION=rolling\n", "Arch rolling"},
         {"NAME=Alpine\n", "Alpine"},
-        {"PRETTY_NAME=\"D\xC3\xA9" "bian\"", "D\xC3\xA9" "bian"},
+        {"PRETTY_NAME=\"D\xC3\xA9"
+         "bian\"",
+            "D\xC3\xA9"
+            "bian"},
         {"", ""},
         {"garbage\n=\n", ""},
     };

@@ -81,8 +81,8 @@ TEST(CsvWriterTest, QuotesEveryColumnThatNeedsIt)
         VaultData vault;
         vault.accounts.push_back(MakeAccount(vault, c.value));
         const std::string w = c.written;
-        EXPECT_EQ(CsvWriter::Write(vault), Header + "\n" + w + "," + w + "," + w + "," + w + "," + w + "," + w +
-                                               "," + w);
+        EXPECT_EQ(
+            CsvWriter::Write(vault), Header + "\n" + w + "," + w + "," + w + "," + w + "," + w + "," + w + "," + w);
     }
 }
 
@@ -130,9 +130,10 @@ TEST(CsvWriterTest, ParsedSecureNoteAndEmptyGroup)
     VaultData vault;
     ASSERT_TRUE(ParseXml(VaultFixture::Xml(key, {site, note}), vault, properties));
 
-    EXPECT_EQ(CsvWriter::Write(vault), Header +
-                                           "\n\"https://shop.example/?a=1,2\",me,\"p\"\"w\",,Shop,Retail,1"
-                                           "\n,,,\"code 1234\nback door\",Alarm code,(none),0");
+    EXPECT_EQ(CsvWriter::Write(vault),
+        Header +
+            "\n\"https://shop.example/?a=1,2\",me,\"p\"\"w\",,Shop,Retail,1"
+            "\n,,,\"code 1234\nback door\",Alarm code,(none),0");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "ui/open/ServerFetcher.h"
 #include "app/FileHelpers.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
@@ -9,7 +10,6 @@
 #include "tests/ui/VaultFixture.h"
 #include "tools/testservice/TestService.h"
 #include "ui/open/LocalDataOpener.h"
-#include "ui/open/ServerFetcher.h"
 
 #include <fstream>
 
@@ -20,9 +20,8 @@ const wxString Password = wxS("Tr0ub4dor & 3");
 const std::string YubiKeyOtp = "ccccccbtkvdelhbhitgtcviuhdcfnbtujlhjbvkfjgdl";
 const std::string InnerKey = std::string(32, 'a') + std::string(32, 'b');
 const std::string OtpSecretKey = std::string(64, 'c');
-const wxString DecryptionFailedText = wxS(
-    "We could not decrypt the specified file with the credentials you provided.\n"
-    "Please ensure your credentials are correct.");
+const wxString DecryptionFailedText = wxS("We could not decrypt the specified file with the credentials you provided.\n"
+                                          "Please ensure your credentials are correct.");
 
 wxString Wide(const std::string& text)
 {
@@ -49,10 +48,7 @@ SecondFactorAnswer Grid(const char* a, const char* b, const char* c, const char*
 // and hands the answers (event id 18) to the fetcher.
 class WindowUser : public FakeUser, public wxEvtHandler {
 public:
-    WindowUser(Properties& properties) : m_pipeline(properties)
-    {
-        Bind(wxEVT_MESSAGE, &WindowUser::Events, this, 18);
-    }
+    WindowUser(Properties& properties) : m_pipeline(properties) { Bind(wxEVT_MESSAGE, &WindowUser::Events, this, 18); }
     ~WindowUser() override { DeletePendingEvents(); }
 
     void PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields) override
@@ -201,9 +197,9 @@ TEST_F(ServerFetcherTest, RefusalsShowTheirTextsAndRememberNothing)
         wxString text;
     } cases[] = {
         {"unknown email", "someone@else.example", Password, false, OpenField::Email,
-         wxS("This email is invalid.\nPlease enter a different email.")},
+            wxS("This email is invalid.\nPlease enter a different email.")},
         {"wrong password", Email, wxS("guess"), false, OpenField::Password,
-         wxS("This password is incorrect.\nPlease enter a correct password\nand double check your email.")},
+            wxS("This password is incorrect.\nPlease enter a correct password\nand double check your email.")},
         {"restricted address", Email, Password, true, OpenField::Email, wxString()},
     };
     for (const auto& c : cases) {
@@ -220,7 +216,7 @@ TEST_F(ServerFetcherTest, RefusalsShowTheirTextsAndRememberNothing)
         EXPECT_FALSE(properties.HasString(wxS("keyhextemp")));
         if (c.restricted) {
             ExpectOnlyMessage(wxS("Restricted Access"),
-                              wxS("We could not log you in to your account, because your IP address has changed."));
+                wxS("We could not log you in to your account, because your IP address has changed."));
             EXPECT_TRUE(user->fieldErrors.empty());
         } else {
             EXPECT_TRUE(user->messages.empty());
@@ -245,8 +241,8 @@ TEST_F(ServerFetcherTest, NoUsableAnswerShowsTheConnectivityFailureWithTheCode)
         Fetch();
 
         ExpectOnlyMessage(wxS("Internet Connectivity Failure"),
-                          wxS("We could not connect to the Internet.\nPlease check your Internet settings and try "
-                              "again.\nError: frameopen(2)"));
+            wxS("We could not connect to the Internet.\nPlease check your Internet settings and try "
+                "again.\nError: frameopen(2)"));
         EXPECT_FALSE(user->progressShown);
         service->Stop();
     }
@@ -351,14 +347,14 @@ TEST_F(ServerFetcherTest, EncryptedCopyFollowsTheDataRow)
         std::string innerKey;
     } cases[] = {
         {"yubikey offline", {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "1"}, {"yubikeypasswordhash", InnerKey}},
-         "yubikeyoffline", InnerKey},
+            "yubikeyoffline", InnerKey},
         {"yubikey online", {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "0"}, {"otpsecretenckey", InnerKey}},
-         "yubikeyonline", InnerKey},
+            "yubikeyonline", InnerKey},
         {"ozmira offline", {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "1"}, {"ozmirapassword", InnerKey}},
-         "ozmiraoffline", InnerKey},
+            "ozmiraoffline", InnerKey},
         {"yubikey undecided, ozmira online",
-         {{"yubikeyenabled", "1"}, {"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", InnerKey}},
-         "ozmiraonline", InnerKey},
+            {{"yubikeyenabled", "1"}, {"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", InnerKey}},
+            "ozmiraonline", InnerKey},
         {"no rule applies", {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "maybe"}}, nullptr, ""},
     };
     for (const auto& c : cases) {
@@ -374,8 +370,8 @@ TEST_F(ServerFetcherTest, EncryptedCopyFollowsTheDataRow)
         EXPECT_EQ(Property("keyhextemp"), key);
         if (!c.kind) {
             ExpectOnlyMessage(wxS("Multifactor Authentication Error"),
-                              wxS("We could not log you in to your account, due to a multifactor authentication "
-                                  "error."));
+                wxS("We could not log you in to your account, due to a multifactor authentication "
+                    "error."));
             service->Stop();
             continue;
         }
@@ -399,11 +395,11 @@ TEST_F(ServerFetcherTest, OnlineEnvelopeOpensWithTheKeyTheServiceReturns)
         const char* label;
         const char* kind;
         SecondFactorAnswer answer;
-        std::string fileKey;     // the key the file's envelope was made with
-        bool accountHasKey;      // otherwise the service refuses the password
+        std::string fileKey;  // the key the file's envelope was made with
+        bool accountHasKey;  // otherwise the service refuses the password
         int transportFailures;
         bool opened;
-        const char* caption;     // the one box shown, or none
+        const char* caption;  // the one box shown, or none
     } cases[] = {
         {"ozmira", "ozmiraonline", Otp("123456"), OtpSecretKey, true, 0, true, nullptr},
         {"yubikey", "yubikeyonline", Otp(YubiKeyOtp), OtpSecretKey, true, 0, true, nullptr},
@@ -411,7 +407,7 @@ TEST_F(ServerFetcherTest, OnlineEnvelopeOpensWithTheKeyTheServiceReturns)
         {"no key to give", "yubikeyonline", Otp(YubiKeyOtp), OtpSecretKey, false, 0, false, "Decryption Failed"},
         {"service returns another key", "ozmiraonline", Otp("123456"), InnerKey, true, 0, false, nullptr},
         {"service unreachable", "ozmiraonline", Otp("123456"), OtpSecretKey, true, 2, false,
-         "Internet Connectivity Failure"},
+            "Internet Connectivity Failure"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

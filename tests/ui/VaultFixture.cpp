@@ -43,8 +43,8 @@ std::string VaultFixture::Xml(const std::string& keyhex, const std::vector<Site>
     std::string xml = std::string(XML_DECLARATION) + "<response><accounts accts_version=\"42\">";
     for (const Site& site : sites) {
         xml += "<account name=\"" + Encrypt(keyhex, site.name) + "\" group=\"" + Encrypt(keyhex, site.group) +
-               "\" url=\"" + Hex(site.url) + "\" extra=\"" + Encrypt(keyhex, site.extra) + "\" fav=\"" + site.fav +
-               "\" sn=\"" + site.sn + "\">";
+            "\" url=\"" + Hex(site.url) + "\" extra=\"" + Encrypt(keyhex, site.extra) + "\" fav=\"" + site.fav +
+            "\" sn=\"" + site.sn + "\">";
         if (site.hasLogin)
             xml += "<login u=\"" + Encrypt(keyhex, site.user) + "\" p=\"" + Encrypt(keyhex, site.password) + "\"/>";
         xml += "</account>";
@@ -57,10 +57,9 @@ std::string VaultFixture::Binary(const std::string& keyhex, const std::string& e
     std::string data = "TSAV" + Item("42") + Chunk("ENCU", Encrypt(keyhex, email));
     for (const Site& site : sites) {
         const std::string body = Item("7") + Item(RawEncrypt(keyhex, site.name)) +
-                                 Item(RawEncrypt(keyhex, site.group)) + Item(Hex(site.url)) +
-                                 Item(RawEncrypt(keyhex, site.extra)) + Item(site.fav) + Item("0") +
-                                 Item(RawEncrypt(keyhex, site.user)) + Item(RawEncrypt(keyhex, site.password)) +
-                                 Item("0") + Item("0") + Item(site.sn);
+            Item(RawEncrypt(keyhex, site.group)) + Item(Hex(site.url)) + Item(RawEncrypt(keyhex, site.extra)) +
+            Item(site.fav) + Item("0") + Item(RawEncrypt(keyhex, site.user)) + Item(RawEncrypt(keyhex, site.password)) +
+            Item("0") + Item("0") + Item(site.sn);
         data += Chunk("ACCT", body);
     }
     return data;

@@ -29,8 +29,8 @@ void ExpectSame(const AttributeMap& map, const std::map<std::string, std::string
 // characters, multi-byte ones included.
 TEST(AttributeMapTest, BehavesLikeAnOrderedMap)
 {
-    const std::vector<std::string> names = {"url",  "u",    "name",       "group", "a", "zz", "n\xc3\xa4me",
-                                            "Name", "",     "sn",         "url2",  "\xe6\x97\xa5\xe6\x9c\xac", "p"};
+    const std::vector<std::string> names = {"url", "u", "name", "group", "a", "zz", "n\xc3\xa4me", "Name", "", "sn",
+        "url2", "\xe6\x97\xa5\xe6\x9c\xac", "p"};
     std::mt19937 random(7);
     for (int round = 0; round < 50; ++round) {
         VaultData vault;

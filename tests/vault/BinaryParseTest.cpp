@@ -66,11 +66,10 @@ TEST_F(BinaryParseTest, ChunksBuildAccountsLoginsAndFields)
     placeholder.url = "http://group";
 
     const std::string data = "TSAV" + Item("42") + Chunk("ENCU", Enc("me@example.com")) +
-                             FieldChunk("ACFL", "orphan", "text", RawEcb("x")) +  // before any account
-                             AcctChunk(plainSite) + AcctChunk(withFields) +
-                             FieldChunk("ACFL", "user", "text", RawEcb("bob")) + AcctChunk(placeholder) +
-                             FieldChunk("ACFL", "pass", "password", RawEcb("other")) +
-                             FieldChunk("ACOF", "remember", "checkbox", "on", "1") + Chunk("ZZZZ", "skipped");
+        FieldChunk("ACFL", "orphan", "text", RawEcb("x")) +  // before any account
+        AcctChunk(plainSite) + AcctChunk(withFields) + FieldChunk("ACFL", "user", "text", RawEcb("bob")) +
+        AcctChunk(placeholder) + FieldChunk("ACFL", "pass", "password", RawEcb("other")) +
+        FieldChunk("ACOF", "remember", "checkbox", "on", "1") + Chunk("ZZZZ", "skipped");
     ASSERT_TRUE(Parse(data));
     EXPECT_EQ(Attr(vault.attributes, "accts_version"), wxS("42"));
     ASSERT_EQ(vault.accounts.size(), 2u);
@@ -89,7 +88,7 @@ TEST_F(BinaryParseTest, ChunksBuildAccountsLoginsAndFields)
     EXPECT_EQ(Attr(second.attributes, "group"), wxS(""));  // no "(none)" for binary data
     ASSERT_EQ(second.logins.size(), 1u);
     const Login& login = second.logins[0];
-    EXPECT_EQ(Attr(login.attributes, "u"), wxS("bob"));     // from the text field: no username
+    EXPECT_EQ(Attr(login.attributes, "u"), wxS("bob"));  // from the text field: no username
     EXPECT_EQ(Attr(login.attributes, "p"), wxS("pw-bob"));  // the account's own password wins
     EXPECT_EQ(Attr(login.attributes, "url"), wxS("https://example.com"));
     ASSERT_EQ(login.fields.size(), 3u);
@@ -221,19 +220,16 @@ TEST_F(BinaryParseTest, LengthsPastTheEndFailOnlyForItemsThatRunPastIt)
     const Case cases[] = {
         {"version length past the end", "TSAV" + BigEndian(5) + "1", false, 0},
         {"version length near 4 GiB", "TSAV" + BigEndian(0xFFFFFFFFu) + "1", false, 0},
-        {"chunk length past the end", version + "ACCT" + BigEndian(uint32_t(acctBody.size() + 1)) + acctBody, true,
-         1},
+        {"chunk length past the end", version + "ACCT" + BigEndian(uint32_t(acctBody.size() + 1)) + acctBody, true, 1},
         {"chunk length near 4 GiB", version + "ACCT" + BigEndian(0xFFFFFFFFu) + acctBody, true, 1},
-        {"trailing chunk claims more than is left", version + acct + "ACCT" + BigEndian(4000) + Item("2"), false,
-         1},
+        {"trailing chunk claims more than is left", version + acct + "ACCT" + BigEndian(4000) + Item("2"), false, 1},
         {"unknown chunk too long", version + acct + "ENCU" + BigEndian(100) + "abc", true, 1},
         {"unknown chunk near 4 GiB", version + acct + "XXXX" + BigEndian(0xFFFFFFFFu), true, 1},
-        {"item past the end of the data", version + "ACCT" + BigEndian(8) + Item("1") + BigEndian(0xFFFFFFF0u),
-         false, 0},
+        {"item past the end of the data", version + "ACCT" + BigEndian(8) + Item("1") + BigEndian(0xFFFFFFF0u), false,
+            0},
         {"field item past the end", version + acct + "ACFL" + BigEndian(4) + BigEndian(0xFFFFFFFFu), false, 1},
-        {"field chunk too long, items whole", version + acct + "ACOF" + BigEndian(900) +
-                                                  Item("n") + Item("checkbox") + Item("on") + Item("1"),
-         true, 1},
+        {"field chunk too long, items whole",
+            version + acct + "ACOF" + BigEndian(900) + Item("n") + Item("checkbox") + Item("on") + Item("1"), true, 1},
         {"a partial chunk header is ignored", version + acct + "ACF", true, 1},
     };
     for (const Case& c : cases) {
@@ -246,8 +242,8 @@ TEST_F(BinaryParseTest, EveryTruncationIsHandled)
 {
     BinaryAccount a = Site("1", "A");
     a.password = RawCbc("secret");
-    const std::vector<std::string> chunks = {AcctChunk(a), FieldChunk("ACFL", "u", "text", RawEcb("me")),
-                                             AcctChunk(Site("2", "B"))};
+    const std::vector<std::string> chunks = {
+        AcctChunk(a), FieldChunk("ACFL", "u", "text", RawEcb("me")), AcctChunk(Site("2", "B"))};
     std::string data = "TSAV" + Item("9");
     std::vector<size_t> boundaries = {data.size()};
     for (const std::string& chunk : chunks) {

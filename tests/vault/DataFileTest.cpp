@@ -172,8 +172,8 @@ TEST(DataFileTest, BinaryFileOpensEvenWhenItsBytesDecryptAsText)
         if (Decrypt(TEST_KEY, content.data(), content.size(), true, false).empty())
             continue;
         exercised = true;
-        EXPECT_EQ(DecryptDataFileContent(content, EMAIL, TEST_KEY),
-                  "TSB64" + Base64Encode(content.data(), content.size()));
+        EXPECT_EQ(
+            DecryptDataFileContent(content, EMAIL, TEST_KEY), "TSB64" + Base64Encode(content.data(), content.size()));
     }
     EXPECT_TRUE(exercised);
 }
@@ -218,12 +218,12 @@ TEST(DataFileTest, AcceptableDocumentsByTheirStart)
 TEST(DataFileTest, EnvelopeDocumentMayHaveAPrologBeforeItsRoot)
 {
     for (const char* yes : {"<response>", "<response/>", "<response rc=\"OK\">", "\n<response>", "\r\n<response>",
-                            " \t <response>", "<!-- written by the service -->\n<response>",
-                            "<?xml version=\"1.0\"?>\n<response>", "<!DOCTYPE response>\n<response>",
-                            "<!DOCTYPE response [<!ENTITY arrow \"->\">]>\n<!-- -- --><response>", "TSB64AAAA"})
+             " \t <response>", "<!-- written by the service -->\n<response>", "<?xml version=\"1.0\"?>\n<response>",
+             "<!DOCTYPE response>\n<response>", "<!DOCTYPE response [<!ENTITY arrow \"->\">]>\n<!-- -- --><response>",
+             "TSB64AAAA"})
         EXPECT_TRUE(IsEnvelopeDocument(yes)) << yes;
     for (const char* no : {"", "\n", "<responses>", "<respons", "<response", "\n<a><response>", " TSB64",
-                           "<!-- not closed <response>", "<? not closed <response>", "<!DOCTYPE response [ <response>"})
+             "<!-- not closed <response>", "<? not closed <response>", "<!DOCTYPE response [ <response>"})
         EXPECT_FALSE(IsEnvelopeDocument(no)) << no;
 }
 
@@ -249,7 +249,9 @@ TEST(DataFileTest, EveryEnvelopeOpensWithItsFactor)
         std::string factor;
     };
     const Case cases[] = {
-        {"ozmiraoffline", offlinePassword}, {"yubikeyoffline", otp}, {"ozmiraonline", otpKey},
+        {"ozmiraoffline", offlinePassword},
+        {"yubikeyoffline", otp},
+        {"ozmiraonline", otpKey},
         {"yubikeyonline", otpKey},
     };
     for (VaultForm form : {VaultForm::Xml, VaultForm::Binary}) {
@@ -274,7 +276,7 @@ TEST(DataFileTest, EveryEnvelopeOpensWithItsFactor)
     }
     // Only the first 12 characters of a YubiKey password make the key.
     EXPECT_EQ(VaultGenerator::EnvelopeKey("yubikeyoffline", otp),
-              VaultGenerator::EnvelopeKey("yubikeyoffline", otp.substr(0, 12) + "different"));
+        VaultGenerator::EnvelopeKey("yubikeyoffline", otp.substr(0, 12) + "different"));
 }
 
 TEST(DataFileTest, SxmlPathTestIsExactAndCaseSensitive)

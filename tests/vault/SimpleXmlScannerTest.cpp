@@ -29,8 +29,8 @@ TEST(SimpleXmlScannerTest, TakesThePlainFormAndLeavesEverythingElse)
         bool taken;
     };
     const Case cases[] = {
-        {"declaration, nesting, both quotes",
-         "<?xml version=\"1.0\"?>\n<a x='1' y = \"2\"><b/><c\tz=\"\"  /></a>\n", true},
+        {"declaration, nesting, both quotes", "<?xml version=\"1.0\"?>\n<a x='1' y = \"2\"><b/><c\tz=\"\"  /></a>\n",
+            true},
         {"named references and line ends", "<a v=\"&lt;&gt;&amp;&quot;&apos;\r\n\"/>", true},
         {"empty root", "<a/>", true},
         {"nothing", "", false},
@@ -51,8 +51,9 @@ TEST(SimpleXmlScannerTest, TakesThePlainFormAndLeavesEverythingElse)
         {"unknown reference", "<a v=\"&nbsp;\"/>", false},
         {"bare ampersand", "<a v=\"a & b\"/>", false},
         {"less-than in a value", "<a v=\"<\"/>", false},
-        {"long values", "<a v=\"" + std::string(40, 'x') + "&amp;" + std::string(20, 'y') + "\" w='" +
-                            std::string(33, '"') + "'/>", true},
+        {"long values",
+            "<a v=\"" + std::string(40, 'x') + "&amp;" + std::string(20, 'y') + "\" w='" + std::string(33, '"') + "'/>",
+            true},
         {"less-than far into a value", "<a v=\"" + std::string(40, 'x') + "<\"/>", false},
         {"zero byte far into a value", "<a v=\"" + std::string(40, 'x') + std::string(1, '\0') + "\"/>", false},
         {"unquoted value", "<a v=1/>", false},

@@ -22,11 +22,18 @@ TEST(Utf8CheckTest, AgreesWithTheWideConversion)
         {"three bytes", "\xe6\x97\xa5\xe6\x9c\xac", true},
         {"four bytes", "smile \xf0\x9f\x98\x80", true},
         {"after a long ascii run", std::string(17, 'a') + "\xc3\xa9" + std::string(9, 'b'), true},
-        {"lone continuation", "a\x80" "b", false},
+        {"lone continuation",
+            "a\x80"
+            "b",
+            false},
         {"truncated sequence", "abc\xe6\x97", false},
         {"c0 lead", "\xc0\xaf", false},
         {"f5 lead", "\xf5\x80\x80\x80", false},
-        {"missing continuation", std::string(8, 'x') + "\xc3" "x", false},
+        {"missing continuation",
+            std::string(8, 'x') +
+                "\xc3"
+                "x",
+            false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

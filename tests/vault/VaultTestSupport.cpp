@@ -32,10 +32,10 @@ std::string RawCbc(const std::string& plain, const std::string& key)
     int written = 0;
     int last = 0;
     auto* o = reinterpret_cast<unsigned char*>(&out[0]);
-    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(keyBytes.data()),
-                       iv);
-    EVP_EncryptUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(plain.data()),
-                      static_cast<int>(plain.size()));
+    EVP_EncryptInit_ex(
+        ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(keyBytes.data()), iv);
+    EVP_EncryptUpdate(
+        ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
     EVP_EncryptFinal_ex(ctx.get(), o + written, &last);
     out.resize(static_cast<size_t>(written + last));
     return "!" + std::string(reinterpret_cast<const char*>(iv), sizeof iv) + out;
@@ -84,13 +84,13 @@ std::string Chunk(const char* tag, const std::string& body)
 
 std::string AcctChunk(const BinaryAccount& a)
 {
-    return Chunk("ACCT", Item(a.aid) + Item(a.name) + Item(a.group) + Item(Hex(a.url)) + Item(a.extra) +
-                             Item(a.fav) + Item(a.shared) + Item(a.username) + Item(a.password) +
-                             Item(a.pwprotect) + Item(a.genpw) + Item(a.sn));
+    return Chunk("ACCT",
+        Item(a.aid) + Item(a.name) + Item(a.group) + Item(Hex(a.url)) + Item(a.extra) + Item(a.fav) + Item(a.shared) +
+            Item(a.username) + Item(a.password) + Item(a.pwprotect) + Item(a.genpw) + Item(a.sn));
 }
 
 std::string FieldChunk(const char* tag, const std::string& name, const std::string& type, const std::string& value,
-                       const std::string& checked)
+    const std::string& checked)
 {
     return Chunk(tag, Item(name) + Item(type) + Item(value) + Item(checked));
 }

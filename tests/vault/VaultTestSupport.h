@@ -38,7 +38,7 @@ struct BinaryAccount {
 std::string AcctChunk(const BinaryAccount& account);
 // An ACFL/ACOF body: name, type, value (raw bytes as stored), checked.
 std::string FieldChunk(const char* tag, const std::string& name, const std::string& type, const std::string& value,
-                       const std::string& checked = "");
+    const std::string& checked = "");
 
 // True when an error report with exactly this text was collected.
 bool Reported(const wxString& text);

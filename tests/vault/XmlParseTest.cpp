@@ -85,7 +85,7 @@ TEST_F(XmlParseTest, MissingAccountAttributesAreReportedAndParsingGoesOn)
     EXPECT_FALSE(Reported(wxS("ParseXml() missing account attribute attr=name")));
     EXPECT_FALSE(Reported(wxS("ParseXml() missing account attribute attr=fav")));
     for (const char* name : {"urid", "id", "url", "m", "http", "favico", "autologin", "basic_auth", "group", "fiid",
-                             "genpw", "extra", "isbookmark", "never_autofill", "last_touch", "sharedfromaid"})
+             "genpw", "extra", "isbookmark", "never_autofill", "last_touch", "sharedfromaid"})
         EXPECT_TRUE(Reported(wxS("ParseXml() missing account attribute attr=") + W(name))) << name;
     EXPECT_FALSE(Reported(wxS("ParseXml() missing account attribute attr=sn")));
     EXPECT_FALSE(Reported(wxS("ParseXml() failed to find accts_version")));
@@ -129,14 +129,25 @@ TEST_F(XmlParseTest, EachAccountIsReadOnItsOwnWhateverItsNeighbours)
 TEST_F(XmlParseTest, LoginsAndFieldsAreDecodedByRule)
 {
     const std::string login = "<login u=\"" + Enc("alice") + "\" p=\"" + Enc("pä,ss\"") + "\" url=\"" +
-                              Hex("https://x.y") + "\" o=\"plain\">"
-                              "<field name=\"user\" type=\"text\" value=\"" + Enc("alice") + "\"/>"
-                              "<field name=\"pw\" type=\"password\" value=\"" + Enc("s3cret") + "\"/>"
-                              "<otherfield name=\"keep\" type=\"checkbox\" value=\"on\" checked=\"1\"/>"
-                              "<field name=\"h\" type=\"hidden\" value=\"" + Enc("x") + "\"/>"
-                              "<field name=\"notype\" value=\"" + Enc("y") + "\"/>"
-                              "<widget type=\"text\" value=\"" + Enc("z") + "\"/>"
-                              "</login>";
+        Hex("https://x.y") +
+        "\" o=\"plain\">"
+        "<field name=\"user\" type=\"text\" value=\"" +
+        Enc("alice") +
+        "\"/>"
+        "<field name=\"pw\" type=\"password\" value=\"" +
+        Enc("s3cret") +
+        "\"/>"
+        "<otherfield name=\"keep\" type=\"checkbox\" value=\"on\" checked=\"1\"/>"
+        "<field name=\"h\" type=\"hidden\" value=\"" +
+        Enc("x") +
+        "\"/>"
+        "<field name=\"notype\" value=\"" +
+        Enc("y") +
+        "\"/>"
+        "<widget type=\"text\" value=\"" +
+        Enc("z") +
+        "\"/>"
+        "</login>";
     ASSERT_TRUE(Parse(Document("<account><note/>" + login + "<login/></account>")));
     const Account& account = OnlyAccount();
     ASSERT_EQ(account.logins.size(), 2u);
@@ -151,7 +162,12 @@ TEST_F(XmlParseTest, LoginsAndFieldsAreDecodedByRule)
         std::string value;
     };
     const Expected fields[] = {
-        {"user", "alice"}, {"pw", "s3cret"}, {"keep", "on"}, {"h", Enc("x")}, {"notype", Enc("y")}, {"", "z"},
+        {"user", "alice"},
+        {"pw", "s3cret"},
+        {"keep", "on"},
+        {"h", Enc("x")},
+        {"notype", Enc("y")},
+        {"", "z"},
     };
     ASSERT_EQ(first.fields.size(), std::size(fields));
     for (size_t i = 0; i < std::size(fields); ++i) {
@@ -169,15 +185,21 @@ TEST_F(XmlParseTest, LoginsAndFieldsAreDecodedByRule)
 
 TEST_F(XmlParseTest, DocumentStructureIsReportedButReadAsFarAsPossible)
 {
-    const std::string text = DECLARATION +
-                             "<vault><neveraccounts><account name=\"" + Enc("never") + "\"/></neveraccounts>"
-                             "<accounts cbc=\"1\">"
-                             "<account name=\"" + Enc("one") + "\"/>"
-                             "<!-- a comment -->"
-                             "<site name=\"" + Enc("two") + "\"/>"
-                             "</accounts><formfills/>"
-                             "<accounts extra_attr=\"x\"><account name=\"" + Enc("three") + "\"/></accounts>"
-                             "</vault>";
+    const std::string text = DECLARATION + "<vault><neveraccounts><account name=\"" + Enc("never") +
+        "\"/></neveraccounts>"
+        "<accounts cbc=\"1\">"
+        "<account name=\"" +
+        Enc("one") +
+        "\"/>"
+        "<!-- a comment -->"
+        "<site name=\"" +
+        Enc("two") +
+        "\"/>"
+        "</accounts><formfills/>"
+        "<accounts extra_attr=\"x\"><account name=\"" +
+        Enc("three") +
+        "\"/></accounts>"
+        "</vault>";
     ASSERT_TRUE(Parse(text));
     ASSERT_EQ(vault.accounts.size(), 3u);
     EXPECT_EQ(Attr(vault.accounts[0].attributes, "name"), wxS("one"));
@@ -205,8 +227,7 @@ TEST_F(XmlParseTest, DocumentWithoutElementFails)
 TEST_F(XmlParseTest, TruncatedDocumentKeepsWhatWasRead)
 {
     const std::string full = Document("<account name=\"" + Enc("first") + "\"/>\n<account name=\"" + Enc("second") +
-                                      "\"><login u=\"" + Enc("bob") + "\"/></account>\n<account name=\"" +
-                                      Enc("third") + "\"/>");
+        "\"><login u=\"" + Enc("bob") + "\"/></account>\n<account name=\"" + Enc("third") + "\"/>");
     // Cut inside the third account's first attribute, on the third line.
     const std::string truncated = full.substr(0, full.rfind("<account name=\"") + 15);
     const ParseResult result = ParseXml(truncated, vault, properties);
@@ -232,10 +253,9 @@ TEST_F(XmlParseTest, TruncatedDocumentKeepsWhatWasRead)
 TEST_F(XmlParseTest, EveryCutKeepsOnlyWholeSitesAndSaysSo)
 {
     const std::string sites = "<account name=\"" + Enc("first") + "\" group=\"" + Enc("G") +
-                              "\" id=\"1\" sn=\"0\"/>\n<account id=\"2\" name=\"" + Enc("second") +
-                              "\" custom=\"a &amp; b\"><login u=\"" + Enc("bob") + "\" p=\"" + Enc("pw") +
-                              "\"><field name=\"n\" type=\"text\" value=\"" + Enc("v") +
-                              "\"/></login></account>\n<account id=\"3\" name=\"" + Enc("third") + "\" />";
+        "\" id=\"1\" sn=\"0\"/>\n<account id=\"2\" name=\"" + Enc("second") + "\" custom=\"a &amp; b\"><login u=\"" +
+        Enc("bob") + "\" p=\"" + Enc("pw") + "\"><field name=\"n\" type=\"text\" value=\"" + Enc("v") +
+        "\"/></login></account>\n<account id=\"3\" name=\"" + Enc("third") + "\" />";
     const std::string full = Document(sites);
     ASSERT_TRUE(Parse(full));
     const VaultData whole = std::move(vault);
@@ -294,28 +314,38 @@ std::string Outcome(const VaultData& vault)
 // sends a document to the full parser without changing what it holds.
 TEST_F(XmlParseTest, DocumentsReadAlikeWithAndWithoutTheTree)
 {
-    const std::string all = "urid=\"0\" id=\"1\" url=\"" + Hex("https://a.b/") + "\" m=\"0\" http=\"0\" fav=\"0\" "
-                            "favico=\"0\" autologin=\"0\" basic_auth=\"0\" group=\"" + Enc("G") + "\" fiid=\"0\" "
-                            "genpw=\"0\" extra=\"" + Enc("note\r\nline") + "\" isbookmark=\"0\" never_autofill=\"0\" "
-                            "last_touch=\"0\" sharedfromaid=\"0\"";
+    const std::string all = "urid=\"0\" id=\"1\" url=\"" + Hex("https://a.b/") +
+        "\" m=\"0\" http=\"0\" fav=\"0\" "
+        "favico=\"0\" autologin=\"0\" basic_auth=\"0\" group=\"" +
+        Enc("G") +
+        "\" fiid=\"0\" "
+        "genpw=\"0\" extra=\"" +
+        Enc("note\r\nline") +
+        "\" isbookmark=\"0\" never_autofill=\"0\" "
+        "last_touch=\"0\" sharedfromaid=\"0\"";
     const std::string login = "<login u=\"" + Enc("bob") + "\" p=\"" + Enc("pw") + "\" url=\"" + Hex("http://l") +
-                              "\" urid=\"1\" submit_id=\"\" captcha_id=\"\" custom_js=\"\" o=\"\">"
-                              "<field name=\"n\" type=\"text\" value=\"" + Enc("v") + "\"><x/></field>"
-                              "<otherfield name=\"c\" type=\"checkbox\" value=\"a &amp; b\"/></login>";
+        "\" urid=\"1\" submit_id=\"\" captcha_id=\"\" custom_js=\"\" o=\"\">"
+        "<field name=\"n\" type=\"text\" value=\"" +
+        Enc("v") +
+        "\"><x/></field>"
+        "<otherfield name=\"c\" type=\"checkbox\" value=\"a &amp; b\"/></login>";
     struct Case {
         const char* what;
         std::string document;
     };
     const Case cases[] = {
-        {"whole sites", Document("<account name=\"" + Enc("a") + "\" " + all + ">" + login + "<login/></account>" +
-                                 "<account name=\"" + Enc("b") + "\" " + all + "/>")},
+        {"whole sites",
+            Document("<account name=\"" + Enc("a") + "\" " + all + ">" + login + "<login/></account>" +
+                "<account name=\"" + Enc("b") + "\" " + all + "/>")},
         {"references and line ends in plain values",
-         Document("<account m=\"&lt;&gt;&amp;&quot;&apos;\" last_touch=\"1\r\n2\r3\r\"/>")},
+            Document("<account m=\"&lt;&gt;&amp;&quot;&apos;\" last_touch=\"1\r\n2\r3\r\"/>")},
         {"quotes and spacing", Document("<account name = '" + Enc("q") + "'\n\t fav='1' \r\n/>")},
-        {"skipped elements", "<response><head><deep a=\"1\"/></head><accounts accts_version=\"1\"><account>"
-                             "<note><login u=\"x\"/></note><login/></account></accounts><tail/></response>"},
-        {"two accounts elements", "<response><accounts accts_version=\"1\"><account fav=\"1\"/></accounts>"
-                                  "<accounts cbc=\"1\" accts_version=\"2\"><account fav=\"2\"/></accounts></response>"},
+        {"skipped elements",
+            "<response><head><deep a=\"1\"/></head><accounts accts_version=\"1\"><account>"
+            "<note><login u=\"x\"/></note><login/></account></accounts><tail/></response>"},
+        {"two accounts elements",
+            "<response><accounts accts_version=\"1\"><account fav=\"1\"/></accounts>"
+            "<accounts cbc=\"1\" accts_version=\"2\"><account fav=\"2\"/></accounts></response>"},
         {"secure note", Document("<account sn=\"1\" url=\"" + Hex("http://sn") + "\"/>")},
         {"repeated and missing names", Document("<account fav=\"1\" sn=\"0\" fav=\"2\"/>")},
         {"bad hex digit", Document("<account url=\"6zz\"/><account url=\"" + Hex("http://ok") + "\"/>")},
@@ -388,14 +418,9 @@ TEST(XmlErrorPositionTest, CountsRowsAndCharactersFromOne)
         int row, column;
     };
     const Case cases[] = {
-        {"<a>", 0, 1, 1},
-        {"<a>", 2, 1, 3},
-        {"ab\ncd", 4, 2, 2},
-        {"ab\r\ncd", 5, 2, 2},
-        {"ab\rcd", 4, 2, 2},
-        {"\n\n\nx", 3, 4, 1},
-        {"é<b", 2, 1, 2},  // a two-byte character is one column
-        {"ab", 99, 1, 3},   // past the end: the end
+        {"<a>", 0, 1, 1}, {"<a>", 2, 1, 3}, {"ab\ncd", 4, 2, 2}, {"ab\r\ncd", 5, 2, 2}, {"ab\rcd", 4, 2, 2},
+        {"\n\n\nx", 3, 4, 1}, {"é<b", 2, 1, 2},  // a two-byte character is one column
+        {"ab", 99, 1, 3},  // past the end: the end
     };
     for (const Case& c : cases) {
         int row = 0;

@@ -14,23 +14,92 @@
 namespace {
 
 const char* const GROUPS[] = {
-    "", "Work", "Personal", "Banking", "Email", "Shopping", "Social", "Travel",
-    "Fórum Ñandú", "Dev\\Tools", "Dev\\Servers", "Family & Friends", "Подписки", "旅行",
+    "",
+    "Work",
+    "Personal",
+    "Banking",
+    "Email",
+    "Shopping",
+    "Social",
+    "Travel",
+    "Fórum Ñandú",
+    "Dev\\Tools",
+    "Dev\\Servers",
+    "Family & Friends",
+    "Подписки",
+    "旅行",
 };
 const char* const WORDS[] = {
-    "Alpha", "Bistro", "Cloud", "Delta", "Echo", "Forge", "Garden", "Harbor", "Iris", "Jolt",
-    "Kite", "Lumen", "Mosaic", "Nimbus", "Orbit", "Pixel", "Quartz", "Relay", "Summit", "Tundra",
+    "Alpha",
+    "Bistro",
+    "Cloud",
+    "Delta",
+    "Echo",
+    "Forge",
+    "Garden",
+    "Harbor",
+    "Iris",
+    "Jolt",
+    "Kite",
+    "Lumen",
+    "Mosaic",
+    "Nimbus",
+    "Orbit",
+    "Pixel",
+    "Quartz",
+    "Relay",
+    "Summit",
+    "Tundra",
 };
 const char* const ODD_NAMES[] = {
-    "Café Müller", "Ελληνικά νέα", "日本語サイト", "Smile 😀 Shop", "Quote \"Inc\", Ltd", "naïve résumé",
+    "Café Müller",
+    "Ελληνικά νέα",
+    "日本語サイト",
+    "Smile 😀 Shop",
+    "Quote \"Inc\", Ltd",
+    "naïve résumé",
 };
 // Forty groups of a realistic vault, nested ones and non-ASCII ones among them.
 const char* const REALISTIC_GROUPS[] = {
-    "Work", "Work\\Servers", "Work\\Clients", "Work\\HR", "Personal", "Banking", "Banking\\Cards",
-    "Email", "Shopping", "Social", "Travel", "Travel\\Airlines", "Travel\\Hotels", "Utilities", "Insurance",
-    "Health", "Education", "Games", "Streaming", "News", "Forums", "Developer", "Developer\\Git",
-    "Developer\\Cloud", "Family", "Kids", "Home & Garden", "Car", "Tax", "Government", "Crypto",
-    "Fórum Ñandú", "Подписки", "旅行", "Ελληνικά", "Café & Bäckerei", "Wi-Fi", "Archive", "Shared-Team",
+    "Work",
+    "Work\\Servers",
+    "Work\\Clients",
+    "Work\\HR",
+    "Personal",
+    "Banking",
+    "Banking\\Cards",
+    "Email",
+    "Shopping",
+    "Social",
+    "Travel",
+    "Travel\\Airlines",
+    "Travel\\Hotels",
+    "Utilities",
+    "Insurance",
+    "Health",
+    "Education",
+    "Games",
+    "Streaming",
+    "News",
+    "Forums",
+    "Developer",
+    "Developer\\Git",
+    "Developer\\Cloud",
+    "Family",
+    "Kids",
+    "Home & Garden",
+    "Car",
+    "Tax",
+    "Government",
+    "Crypto",
+    "Fórum Ñandú",
+    "Подписки",
+    "旅行",
+    "Ελληνικά",
+    "Café & Bäckerei",
+    "Wi-Fi",
+    "Archive",
+    "Shared-Team",
     "Recipes",
 };
 const char* const NOTE_LINES[] = {
@@ -44,8 +113,7 @@ const char* const NOTE_LINES[] = {
     "Licence key: QW7R-TY8U-IO9P-AS0D-FG1H",
     "Notes, with commas, and \"quotes\" <angle> & ampersands",
 };
-const char* const PASSWORD_CHARS =
-    "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#$%&*+-=?@^_,\";'\\";
+const char* const PASSWORD_CHARS = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#$%&*+-=?@^_,\";'\\";
 
 std::string HexOf(const std::string& bytes)
 {
@@ -92,11 +160,20 @@ std::string Escaped(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -129,10 +206,11 @@ std::string CbcEncrypt(const std::string& key, const unsigned char* iv, const st
     int written = 0;
     int last = 0;
     auto* o = reinterpret_cast<unsigned char*>(&out[0]);
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
-                                   reinterpret_cast<const unsigned char*>(key.data()), iv) != 1 ||
+    if (!ctx ||
+        EVP_EncryptInit_ex(
+            ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), iv) != 1 ||
         EVP_EncryptUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(plain.data()),
-                          static_cast<int>(plain.size())) != 1 ||
+            static_cast<int>(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), o + written, &last) != 1)
         return std::string();
     out.resize(static_cast<size_t>(written + last));
@@ -141,8 +219,7 @@ std::string CbcEncrypt(const std::string& key, const unsigned char* iv, const st
 
 }  // namespace
 
-VaultGenerator::VaultGenerator(const std::string& email, const std::string& password, size_t sites,
-                               VaultStyle style)
+VaultGenerator::VaultGenerator(const std::string& email, const std::string& password, size_t sites, VaultStyle style)
     : m_email(email), m_style(style)
 {
     m_keyhex = ToUtf8(DeriveKeyHex(FromUtf8(email.data(), email.size()), FromUtf8(password.data(), password.size())));
@@ -182,7 +259,7 @@ void VaultGenerator::MakeSites(size_t count)
         if (site.sn == "1") {
             site.url = "http://sn";
             site.extra = "Secure note " + Padded(i, 5) + "\nPIN: " + std::to_string(1000 + Below(9000)) +
-                         ", \"keep safe\"\r\nline three";
+                ", \"keep safe\"\r\nline three";
             m_sites.push_back(std::move(site));
             continue;
         }
@@ -211,9 +288,9 @@ void VaultGenerator::MakeRealisticSites(size_t count)
     for (size_t i = 0; i < count; ++i) {
         GeneratedSite site;
         site.aid = std::to_string(300000 + i * 7);
-        site.name = i % 41 == 9 ? ODD_NAMES[(i / 41) % std::size(ODD_NAMES)]
-                                : std::string(WORDS[Below(std::size(WORDS))]) + " " +
-                                      WORDS[Below(std::size(WORDS))] + " " + Padded(i, 5);
+        site.name = i % 41 == 9
+            ? ODD_NAMES[(i / 41) % std::size(ODD_NAMES)]
+            : std::string(WORDS[Below(std::size(WORDS))]) + " " + WORDS[Below(std::size(WORDS))] + " " + Padded(i, 5);
         site.group = REALISTIC_GROUPS[Below(std::size(REALISTIC_GROUPS))];
         site.fav = Below(12) == 0 ? "1" : "0";
         site.sn = i % 9 == 4 ? "1" : "0";
@@ -227,7 +304,7 @@ void VaultGenerator::MakeRealisticSites(size_t count)
             continue;
         }
         site.url = "https://" + std::string(i % 5 == 0 ? "login." : "www.") + Padded(i, 5) + "-" +
-                   WORDS[Below(std::size(WORDS))] + ".example.com/account/signin?next=%2Fhome&lang=en";
+            WORDS[Below(std::size(WORDS))] + ".example.com/account/signin?next=%2Fhome&lang=en";
         site.username = Below(2) == 0 ? "user." + Padded(i, 5) + "@mail.example.org" : m_email;
         const size_t length = 12 + Below(20);
         for (size_t c = 0; c < length; ++c)

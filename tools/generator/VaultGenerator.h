@@ -32,8 +32,8 @@ enum class VaultStyle { Plain, Realistic };
 // bytes.
 class VaultGenerator {
 public:
-    VaultGenerator(const std::string& email, const std::string& password, size_t sites,
-                   VaultStyle style = VaultStyle::Plain);
+    VaultGenerator(
+        const std::string& email, const std::string& password, size_t sites, VaultStyle style = VaultStyle::Plain);
 
     const std::string& Email() const { return m_email; }
     const std::string& KeyHex() const { return m_keyhex; }

@@ -81,8 +81,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const VaultForm form = o.form == "xml" ? VaultForm::Xml : VaultForm::Binary;
-    const VaultGenerator generator(o.email, o.password, static_cast<size_t>(o.sites),
-                                   o.realistic ? VaultStyle::Realistic : VaultStyle::Plain);
+    const VaultGenerator generator(
+        o.email, o.password, static_cast<size_t>(o.sites), o.realistic ? VaultStyle::Realistic : VaultStyle::Plain);
 
     std::string content;
     if (o.plain) {

@@ -1,8 +1,8 @@
 #include "tools/screenshots/ExportFeedbackShots.h"
 
-#include "ui/app/App.h"
 #include "crypto/VaultCrypto.h"
 #include "tools/screenshots/BoxShooter.h"
+#include "ui/app/App.h"
 #include "ui/export/Frameexport.h"
 #include "ui/feedback/Framefeedback.h"
 #include "ui/main/Frame.h"
@@ -46,8 +46,8 @@ void PretendOpenVault(App& app)
     const wxString key = DeriveKeyHex(SampleEmail, SamplePassword);
     app.properties.SetString(wxS("email"), SampleEmail);
     app.properties.SetString(wxS("keyhex"), key);
-    app.properties.SetBytes(wxS("encrypteddata"),
-        Encrypt(key.utf8_string(), std::string("<response><accounts/></response>")));
+    app.properties.SetBytes(
+        wxS("encrypteddata"), Encrypt(key.utf8_string(), std::string("<response><accounts/></response>")));
     app.properties.SetString(wxS("encrypteddatatype"), wxS("yubikeyoffline"));
     app.frame->EnableDataCommands(true);
 }

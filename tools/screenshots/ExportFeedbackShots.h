@@ -12,5 +12,5 @@ class App;
 // end in, as steps for the screenshot program: each step changes a state or
 // takes a picture with shoot(rect, name). The export window writes only into
 // the run's private state folder ($XDG_STATE_HOME).
-std::vector<std::function<void()>> ExportFeedbackShots(App& app,
-    std::function<void(const wxRect& rect, const wxString& name)> shoot);
+std::vector<std::function<void()>> ExportFeedbackShots(
+    App& app, std::function<void(const wxRect& rect, const wxString& name)> shoot);

@@ -1,7 +1,7 @@
 #include "tools/screenshots/OpenWindowShots.h"
 
-#include "ui/app/App.h"
 #include "app/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 #include "ui/open/Dialoggrid.h"
 #include "ui/open/Dialogozmira.h"
@@ -35,8 +35,8 @@ void Click(wxWindow* control, wxEventType type)
 
 }  // namespace
 
-std::vector<std::function<void()>> OpenWindowShots(App& app,
-    std::function<void(const wxRect& rect, const wxString& name)> shoot)
+std::vector<std::function<void()>> OpenWindowShots(
+    App& app, std::function<void(const wxRect& rect, const wxString& name)> shoot)
 {
     auto dialog = std::make_shared<std::unique_ptr<wxDialog>>();
     const auto showDialog = [dialog](wxDialog* made) {

@@ -12,5 +12,5 @@ class App;
 // steps for the screenshot program: each step changes a state or takes a
 // picture with shoot(rect, name). The first step makes the application show
 // the open window for its Open command.
-std::vector<std::function<void()>> OpenWindowShots(App& app,
-    std::function<void(const wxRect& rect, const wxString& name)> shoot);
+std::vector<std::function<void()>> OpenWindowShots(
+    App& app, std::function<void(const wxRect& rect, const wxString& name)> shoot);

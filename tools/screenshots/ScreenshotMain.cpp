@@ -2,11 +2,11 @@
 // after the other and saves each as a PNG file in the folder given as the
 // only argument. Run it on an X display (scripts/screenshots.sh uses Xvfb).
 
-#include "ui/app/App.h"
+#include "tools/generator/VaultGenerator.h"
 #include "tools/screenshots/BoxShooter.h"
 #include "tools/screenshots/ExportFeedbackShots.h"
 #include "tools/screenshots/OpenWindowShots.h"
-#include "tools/generator/VaultGenerator.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/SiteListCtrl.h"
@@ -19,9 +19,9 @@
 #include <wx/toolbar.h>
 
 #include <wx/display.h>
-#include <wx/utils.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 #include <functional>
@@ -78,8 +78,8 @@ public:
             [] {},
             [this] {
                 // The demo vault's protected sites have no notes.
-                ShowVault(VaultGenerator("demo@fobbet.example", "correct horse battery staple", 25,
-                    VaultStyle::Realistic));
+                ShowVault(
+                    VaultGenerator("demo@fobbet.example", "correct horse battery staple", 25, VaultStyle::Realistic));
                 SelectProtectedSite();
             },
             [this] { Shoot(frame->GetScreenRect(), wxS("main-note-hidden")); },
@@ -93,9 +93,7 @@ public:
                 frame->toolbar->ToggleTool(Frame::ID_TOOL_SHOW_PASSWORDS, false);
                 frame->siteList->Refresh();
             },
-            [this] {
-                ShowProgressWindow();
-            },
+            [this] { ShowProgressWindow(); },
             [this] { Shoot(frameprogress->GetScreenRect(), wxS("progress")); },
             [this] { Shoot(wxDisplay(frame).GetGeometry(), wxS("progress-over-main")); },
             [this] { CloseProgressWindow(); },

@@ -23,7 +23,7 @@ const size_t kMaxRequestBytes = 1 << 20;
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+        [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
     return text;
 }
 
@@ -64,7 +64,9 @@ bool RawHttpServer::Connection::Pause(int ms)
     return !m_server.m_stopped.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_server.Stopping(); });
 }
 
-RawHttpServer::RawHttpServer(Script script) : m_script(std::move(script)) {}
+RawHttpServer::RawHttpServer(Script script) : m_script(std::move(script))
+{
+}
 
 RawHttpServer::~RawHttpServer()
 {

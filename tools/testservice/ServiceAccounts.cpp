@@ -63,7 +63,7 @@ bool ReadFile(const std::string& path, std::string& content)
 }
 
 bool LoadVault(const json& entry, const std::string& password, const std::string& baseDir, ServiceAccount& account,
-               std::string& error)
+    std::string& error)
 {
     if (entry.contains("vaultxml")) {
         account.vaultXml = TextOf(entry, "vaultxml");
@@ -199,8 +199,8 @@ Misbehaviour MisbehaviourFromFields(const std::map<std::string, std::string>& fi
     return m;
 }
 
-bool ParseServiceAccounts(const std::string& text, const std::string& baseDir, std::vector<ServiceAccount>& accounts,
-                          std::string& error)
+bool ParseServiceAccounts(
+    const std::string& text, const std::string& baseDir, std::vector<ServiceAccount>& accounts, std::string& error)
 {
     accounts.clear();
     json document = json::parse(text, nullptr, false);

@@ -29,20 +29,20 @@ struct Misbehaviour {
 // One account of the test service. LoadServiceAccounts fills it from the
 // fixture file; tests may also build it directly.
 struct ServiceAccount {
-    std::string email;         // matched ignoring ASCII case
+    std::string email;  // matched ignoring ASCII case
     std::string passwordHash;  // the login hash the client must send
-    std::string vaultXml;      // the "xml" attribute of the "data" row
+    std::string vaultXml;  // the "xml" attribute of the "data" row
     std::string escapedVaultXml;  // vaultXml escaped for the answer, made on first use
 
     // "", "grid", "yubikey" or "ozmira": which second factor a login demands.
     std::string factor;
-    std::string gridChallenge;               // e.g. "A1 B2 C3 D4"
-    std::string gridResponse;                // expected answer, e.g. "7,3,9,1,"
-    std::vector<std::string> yubikeyIds;     // accepted 12-character key identities
-    std::vector<std::string> ozmiraOtps;     // accepted Ozmira one-time passwords
-    std::string otpSecretKey;                // answer of the verify commands
+    std::string gridChallenge;  // e.g. "A1 B2 C3 D4"
+    std::string gridResponse;  // expected answer, e.g. "7,3,9,1,"
+    std::vector<std::string> yubikeyIds;  // accepted 12-character key identities
+    std::vector<std::string> ozmiraOtps;  // accepted Ozmira one-time passwords
+    std::string otpSecretKey;  // answer of the verify commands
     bool ipRestricted = false;
-    std::string sessionId;                   // handed out as "server_sessionid"; random when empty
+    std::string sessionId;  // handed out as "server_sessionid"; random when empty
 
     // Attributes of the "data" row besides "xml", in the order they are sent.
     std::map<std::string, std::string> dataAttributes;
@@ -53,8 +53,8 @@ struct ServiceAccount {
 // Reads the accounts of a fixture file (JSON; format in README.md next to
 // this file). Relative "vaultfile" paths are taken from the fixture's folder.
 bool LoadServiceAccounts(const std::string& path, std::vector<ServiceAccount>& accounts, std::string& error);
-bool ParseServiceAccounts(const std::string& json, const std::string& baseDir, std::vector<ServiceAccount>& accounts,
-                          std::string& error);
+bool ParseServiceAccounts(
+    const std::string& json, const std::string& baseDir, std::vector<ServiceAccount>& accounts, std::string& error);
 
 // The key of YubiKey-protected offline copies for a key identity (the first
 // 12 characters of its one-time passwords).

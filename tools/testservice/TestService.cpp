@@ -18,8 +18,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -37,7 +37,7 @@ const auto kLongestHang = std::chrono::minutes(5);
 std::string LowerAscii(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+        [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
     return text;
 }
 
@@ -49,7 +49,8 @@ std::string DecodeComponent(const std::string& text)
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+            HexDigitValue(text[i + 2]) >= 0) {
             out += char(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
@@ -137,7 +138,7 @@ std::string Answer(const std::string& rc, const std::vector<Element>& children =
         size += child.name.size() + 3;
         for (const AnswerAttribute& attribute : child.attributes)
             size += attribute.name.size() + 4 +
-                    (attribute.escaped ? attribute.value.size() : EscapedLength(attribute.value));
+                (attribute.escaped ? attribute.value.size() : EscapedLength(attribute.value));
     }
     std::string xml;
     ReserveLarge(xml, size);
@@ -168,10 +169,10 @@ std::string Answer(const std::string& rc, const std::vector<Element>& children =
 void SetXmlContent(httplib::Response& res, std::string body)
 {
     const auto shared = std::make_shared<const std::string>(std::move(body));
-    res.set_content_provider(shared->size(), "text/xml; charset=utf-8",
-                             [shared](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
-                             });
+    res.set_content_provider(
+        shared->size(), "text/xml; charset=utf-8", [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+        });
 }
 
 std::string RandomSessionId()
@@ -307,8 +308,8 @@ struct TestService::Impl {
     RecordedRequest Record(const httplib::Request& req);
     bool TakeMisbehaviour(const std::string& email, Misbehaviour& out);
     bool Wait(std::chrono::milliseconds duration);
-    void Misbehave(const Misbehaviour& m, const httplib::Request& req, httplib::Response& res,
-                   const RecordedRequest& request);
+    void Misbehave(
+        const Misbehaviour& m, const httplib::Request& req, httplib::Response& res, const RecordedRequest& request);
     std::string Respond(const RecordedRequest& request);
     std::string GetData(const RecordedRequest& request);
     std::string VerifyOtp(const RecordedRequest& request, bool yubikey);
@@ -375,8 +376,8 @@ bool TestService::Impl::Wait(std::chrono::milliseconds duration)
     return !released.wait_for(guard, duration, [this] { return stopping; });
 }
 
-void TestService::Impl::Misbehave(const Misbehaviour& m, const httplib::Request& req, httplib::Response& res,
-                                  const RecordedRequest& request)
+void TestService::Impl::Misbehave(
+    const Misbehaviour& m, const httplib::Request& req, httplib::Response& res, const RecordedRequest& request)
 {
     if (m.mode == "delay") {
         if (!Wait(std::chrono::milliseconds(m.delayMs)))
@@ -401,12 +402,11 @@ void TestService::Impl::Misbehave(const Misbehaviour& m, const httplib::Request&
         DropConnection(req);
     } else if (m.mode == "truncate") {
         const std::string body = Respond(request);
-        res.set_content_provider(body.size() * 2, "text/xml",
-                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                     if (offset == 0)
-                                         sink.write(body.data(), body.size());
-                                     return false;
-                                 });
+        res.set_content_provider(body.size() * 2, "text/xml", [body](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0)
+                sink.write(body.data(), body.size());
+            return false;
+        });
     } else {
         SetXmlContent(res, Respond(request));
     }
@@ -448,8 +448,8 @@ std::string TestService::Impl::GetData(const RecordedRequest& request)
 
     const std::string session = SessionId(*account);
     if (account->factor == "grid" && request.Field("gridresponse") != account->gridResponse)
-        return Answer("SERVER_gridreqd",
-                      {{"grid", {{"challenge", account->gridChallenge}, {"server_sessionid", session}}}});
+        return Answer(
+            "SERVER_gridreqd", {{"grid", {{"challenge", account->gridChallenge}, {"server_sessionid", session}}}});
     if (account->factor == "yubikey") {
         const std::string otp = request.Field("yubikeyotp");
         if (otp.size() != 44 || !Contains(account->yubikeyIds, otp.substr(0, 12)))
@@ -483,7 +483,8 @@ std::string TestService::Impl::VerifyOtp(const RecordedRequest& request, bool yu
     }
     if (!accepted || account->otpSecretKey.empty())
         return Answer("SERVER_otpwrong");
-    return Answer("OK", {{"data", {{"otpsecretkey", account->otpSecretKey}, {"server_sessionid", SessionId(*account)}}}});
+    return Answer(
+        "OK", {{"data", {{"otpsecretkey", account->otpSecretKey}, {"server_sessionid", SessionId(*account)}}}});
 }
 
 void TestService::Impl::HandleControl(const httplib::Request& req, httplib::Response& res)
@@ -491,8 +492,10 @@ void TestService::Impl::HandleControl(const httplib::Request& req, httplib::Resp
     const std::string action = req.matches.size() > 1 ? req.matches[1].str() : std::string();
     if (action == "requests") {
         json list = json::array();
-        for (const RecordedRequest& request : std::vector<RecordedRequest>(
-                 [this] { std::lock_guard<std::mutex> guard(lock); return requests; }()))
+        for (const RecordedRequest& request : std::vector<RecordedRequest>([this] {
+                 std::lock_guard<std::mutex> guard(lock);
+                 return requests;
+             }()))
             list.push_back(json::parse(request.ToJson()));
         res.set_content(list.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
         return;

@@ -15,9 +15,9 @@ struct RecordedRequest {
 
     std::string method;
     std::string target;  // path and query exactly as sent
-    std::string body;    // raw bytes of the body
-    Pairs fields;        // the body's form fields, decoded, in body order
-    Pairs headers;       // as received
+    std::string body;  // raw bytes of the body
+    Pairs fields;  // the body's form fields, decoded, in body order
+    Pairs headers;  // as received
 
     bool HasField(const std::string& name) const;
     std::string Field(const std::string& name) const;

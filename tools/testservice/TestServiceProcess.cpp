@@ -29,7 +29,8 @@ bool ReadLine(int fd, std::string& line, int timeoutMs)
     line.clear();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p{fd, POLLIN, 0};
@@ -151,7 +152,7 @@ std::string TestServiceProcess::CaFile() const
 }
 
 bool TestServiceProcess::Control(const std::string& method, const std::string& path, const std::string& body,
-                                 std::string& answer, std::string& error)
+    std::string& answer, std::string& error)
 {
     std::unique_ptr<httplib::ClientImpl> client;
     if (m_options.httpsDir.empty()) {
@@ -163,8 +164,8 @@ bool TestServiceProcess::Control(const std::string& method, const std::string& p
         client = std::move(secure);
     }
     const httplib::Result result = method == "GET"
-                                       ? client->Get(path.c_str())
-                                       : client->Post(path.c_str(), body, "application/x-www-form-urlencoded");
+        ? client->Get(path.c_str())
+        : client->Post(path.c_str(), body, "application/x-www-form-urlencoded");
     if (!result || result->status != 200) {
         error = "control request " + path + " failed";
         return false;
@@ -176,8 +177,8 @@ bool TestServiceProcess::Control(const std::string& method, const std::string& p
 bool TestServiceProcess::Misbehave(const Misbehaviour& m, const std::string& email, std::string& error)
 {
     std::string body = "mode=" + FormValue(m.mode) + "&count=" + std::to_string(m.count) +
-                       "&delayms=" + std::to_string(m.delayMs) + "&status=" + std::to_string(m.status) +
-                       "&location=" + FormValue(m.location);
+        "&delayms=" + std::to_string(m.delayMs) + "&status=" + std::to_string(m.status) +
+        "&location=" + FormValue(m.location);
     if (!email.empty())
         body += "&email=" + FormValue(email);
     std::string answer;

@@ -15,8 +15,8 @@ class TestServiceProcess {
 public:
     struct Options {
         std::string accountsFile;  // fixture file (required)
-        std::string httpsDir;      // non-empty: serve HTTPS, certificates written here
-        std::string logFile;       // non-empty: one JSON line per request
+        std::string httpsDir;  // non-empty: serve HTTPS, certificates written here
+        std::string logFile;  // non-empty: one JSON line per request
     };
 
     TestServiceProcess() = default;
@@ -42,7 +42,7 @@ public:
 
 private:
     bool Control(const std::string& method, const std::string& path, const std::string& body, std::string& answer,
-                 std::string& error);
+        std::string& error);
 
     Options m_options;
     pid_t m_pid = -1;

@@ -39,17 +39,17 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const std::string& value)
 
 // issuer/issuerKey null: self-signed.
 X509* MakeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* issuer, EVP_PKEY* issuerKey,
-                      bool authority, const std::string& altNames)
+    bool authority, const std::string& altNames)
 {
     X509* cert = X509_new();
     if (!cert)
         return nullptr;
     X509_NAME* subject = X509_get_subject_name(cert);
     bool ok = X509_set_version(cert, 2) == 1 && ASN1_INTEGER_set(X509_get_serialNumber(cert), serial) == 1 &&
-              X509_gmtime_adj(X509_getm_notBefore(cert), -3600) && X509_gmtime_adj(X509_getm_notAfter(cert), 30L * 86400) &&
-              X509_set_pubkey(cert, key) == 1 &&
-              X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
-                                         reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0) == 1;
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600) && X509_gmtime_adj(X509_getm_notAfter(cert), 30L * 86400) &&
+        X509_set_pubkey(cert, key) == 1 &&
+        X509_NAME_add_entry_by_txt(
+            subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0) == 1;
     X509* signer = issuer ? issuer : cert;
     ok = ok && X509_set_issuer_name(cert, X509_get_subject_name(signer)) == 1;
     ok = ok && AddExtension(cert, signer, NID_subject_key_identifier, "hash");
@@ -71,8 +71,7 @@ X509* MakeCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* 
     return cert;
 }
 
-template <typename Write>
-std::string ToPem(Write write)
+template <typename Write> std::string ToPem(Write write)
 {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
     if (!bio || !write(bio.get()))
@@ -127,9 +126,8 @@ bool TlsMaterial::Create(const std::string& subjectAltNames, std::string& error)
     }
     m_caPem = ToPem([this](BIO* bio) { return PEM_write_bio_X509(bio, m_caCert) == 1; });
     m_certPem = ToPem([this](BIO* bio) { return PEM_write_bio_X509(bio, m_cert) == 1; });
-    m_keyPem = ToPem([this](BIO* bio) {
-        return PEM_write_bio_PrivateKey(bio, m_key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    });
+    m_keyPem = ToPem(
+        [this](BIO* bio) { return PEM_write_bio_PrivateKey(bio, m_key, nullptr, nullptr, 0, nullptr, nullptr) == 1; });
     if (m_caPem.empty() || m_certPem.empty() || m_keyPem.empty()) {
         error = OpenSslError("PEM encoding");
         return false;
@@ -140,7 +138,7 @@ bool TlsMaterial::Create(const std::string& subjectAltNames, std::string& error)
 bool TlsMaterial::WriteFiles(const std::string& dir, std::string& error) const
 {
     const bool ok = WriteFile(dir + "/ca.pem", m_caPem, 0644) && WriteFile(dir + "/cert.pem", m_certPem, 0644) &&
-                    WriteFile(dir + "/key.pem", m_keyPem, 0600);
+        WriteFile(dir + "/key.pem", m_keyPem, 0600);
     if (!ok)
         error = "cannot write the certificate files in " + dir;
     return ok;

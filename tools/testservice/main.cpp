@@ -13,12 +13,11 @@
 
 namespace {
 
-const char* const USAGE =
-    "usage: fobbet-testservice --accounts FILE [--https DIR] [--log FILE]\n"
-    "  --accounts FILE  the accounts fixture (JSON, see tools/testservice/README.md)\n"
-    "  --https DIR      serve HTTPS with a fresh private root; writes DIR/ca.pem\n"
-    "                   (the root to trust), DIR/cert.pem and DIR/key.pem\n"
-    "  --log FILE       append every request as one JSON line\n";
+const char* const USAGE = "usage: fobbet-testservice --accounts FILE [--https DIR] [--log FILE]\n"
+                          "  --accounts FILE  the accounts fixture (JSON, see tools/testservice/README.md)\n"
+                          "  --https DIR      serve HTTPS with a fresh private root; writes DIR/ca.pem\n"
+                          "                   (the root to trust), DIR/cert.pem and DIR/key.pem\n"
+                          "  --log FILE       append every request as one JSON line\n";
 
 struct Options {
     std::string accounts, httpsDir, log;
@@ -78,7 +77,7 @@ int main(int argc, char** argv)
         started = service.Start(error);
     } else {
         started = tls.Create("IP:127.0.0.1,DNS:localhost", error) && tls.WriteFiles(o.httpsDir, error) &&
-                  service.Start(tls, error);
+            service.Start(tls, error);
     }
     if (!started)
         return Fail(error);

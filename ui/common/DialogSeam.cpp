@@ -3,8 +3,8 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 
-int DialogSeam::ShowMessage(const wxString& caption, const wxString& text, MessageIcon icon, long buttons,
-    wxWindow* parent)
+int DialogSeam::ShowMessage(
+    const wxString& caption, const wxString& text, MessageIcon icon, long buttons, wxWindow* parent)
 {
     wxMessageDialog box(parent, text, caption, buttons | IconStyle(icon) | wxCENTRE);
     return box.ShowModal();
@@ -17,9 +17,8 @@ int DialogSeam::ShowModal(wxDialog& dialog)
 
 void DialogSeam::InstallMessageBoxHandler()
 {
-    MessageBoxSeam::SetHandler([](const wxString& caption, const wxString& text, MessageIcon icon) {
-        ShowMessage(caption, text, icon);
-    });
+    MessageBoxSeam::SetHandler(
+        [](const wxString& caption, const wxString& text, MessageIcon icon) { ShowMessage(caption, text, icon); });
 }
 
 // wxMessageDialog picks an icon itself when the style names none; a box

@@ -18,8 +18,8 @@ public:
     // for wxMessageDialog). Returns the id of the button pressed (wxID_OK,
     // wxID_YES...). No parent makes it a box of its own, centred on the
     // screen.
-    static int ShowMessage(const wxString& caption, const wxString& text, MessageIcon icon,
-        long buttons = wxOK, wxWindow* parent = nullptr);
+    static int ShowMessage(const wxString& caption, const wxString& text, MessageIcon icon, long buttons = wxOK,
+        wxWindow* parent = nullptr);
 
     // Shows dialog modally; its ShowModal result.
     static int ShowModal(wxDialog& dialog);

@@ -64,8 +64,8 @@ Line LineOf(const Account& account)
     const Login& login = account.logins.empty() ? noLogin : account.logins.front();
     const AttributeMap& site = account.attributes;
     Line line{{site.Get("url"), login.attributes.Get("u"), login.attributes.Get("p"), site.Get("extra"),
-               site.Get("name"), site.Get("group"), site.Get("fav")},
-              {}};
+                  site.Get("name"), site.Get("group"), site.Get("fav")},
+        {}};
     for (size_t column = 0; column < line.values.size(); ++column)
         line.quoted[column] = NeedsQuotes(line.values[column]);
     return line;

@@ -10,11 +10,11 @@ public:
 
     // Error texts beside the fields, and the replace question (before
     // translation).
-    static const wxString EmptyPasswordText;    // "Please enter your Tessarin master password"
-    static const wxString WrongPasswordText;    // "The password entered is not your Tessarin master password."
+    static const wxString EmptyPasswordText;  // "Please enter your Tessarin master password"
+    static const wxString WrongPasswordText;  // "The password entered is not your Tessarin master password."
     static const wxString InvalidLocationText;  // "Please specify a valid output data file"
-    static const wxString ReplaceCaption;       // "Replace Existing File?"
-    static const wxString ReplaceFormat;        // "The file %s already exists.\n..."
+    static const wxString ReplaceCaption;  // "Replace Existing File?"
+    static const wxString ReplaceFormat;  // "The file %s already exists.\n..."
 
     // Empty when password, with email, derives keyhex: the key the open vault
     // was opened with. Letter case counts; the keys are compared in constant

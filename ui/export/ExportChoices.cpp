@@ -55,8 +55,7 @@ ExportChoices ExportChoices::Load(const SettingsStore& store, const wxString& do
 
 bool ExportChoices::Save(SettingsStore& store) const
 {
-    for (const wxString& key :
-        {RememberPasswordKey, RememberLocationKey, PasswordKey, TypeKey, FilesKey, SelectedKey})
+    for (const wxString& key : {RememberPasswordKey, RememberLocationKey, PasswordKey, TypeKey, FilesKey, SelectedKey})
         store.RemoveSetting(key, SettingsStore::AllValues);
     store.AddSetting(Flag(rememberPassword), RememberPasswordKey);
     store.AddSetting(Flag(rememberLocation), RememberLocationKey);

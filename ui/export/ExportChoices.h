@@ -11,10 +11,10 @@ class SettingsStore;
 // remembered), the export type and the output files with the one selected.
 struct ExportChoices {
     static const wxString EncryptedType;  // "enc"
-    static const wxString CsvType;        // "csv"
+    static const wxString CsvType;  // "csv"
     // The default output files in the user's documents folder.
     static const wxString DefaultEncryptedName;  // "tessarin_backup_tsn.xml"
-    static const wxString DefaultCsvName;        // "tessarin_backup_tsn.csv"
+    static const wxString DefaultCsvName;  // "tessarin_backup_tsn.csv"
 
     bool rememberPassword = false;
     bool rememberLocation = true;

@@ -52,8 +52,8 @@ FBframeexport::FBframeexport(wxWindow* parent)
         form->Add(line, 0, wxEXPAND);
     };
 
-    encryptedRadio = new wxRadioButton(panel, wxID_ANY, _("  Export an encrypted copy of your data"),
-        wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    encryptedRadio = new wxRadioButton(
+        panel, wxID_ANY, _("  Export an encrypted copy of your data"), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     encryptedRadio->SetToolTip(EncryptedHelp);
     encryptedText = new wxStaticText(panel, wxID_ANY, EncryptedHelp);
     csvRadio = new wxRadioButton(panel, wxID_ANY, _("  Export a plain text copy of your data in CSV format"));
@@ -63,14 +63,14 @@ FBframeexport::FBframeexport(wxWindow* parent)
     // The explanations start where the radio buttons' texts start.
     const wxString encryptedLabel = encryptedRadio->GetLabel();
     const int indent = encryptedRadio->GetBestSize().x - encryptedRadio->GetTextExtent(encryptedLabel).x +
-                       encryptedRadio->GetTextExtent(encryptedLabel.substr(0, 2)).x;
+        encryptedRadio->GetTextExtent(encryptedLabel.substr(0, 2)).x;
     addRow(_("Protected?"), encryptedRadio);
     addRow(wxString(), encryptedText, indent);
     addRow(wxString(), csvRadio);
     addRow(wxString(), csvText, indent);
 
-    passwordField = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(200), -1),
-        wxTE_PASSWORD);
+    passwordField =
+        new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(200), -1), wxTE_PASSWORD);
     passwordField->SetToolTip(_("Enter your Tessarin master password"));
     addRow(_("Password"), passwordField);
     passwordErrorIcon = new wxStaticBitmap(panel, wxID_ANY, Icons::Art(wxART_ERROR, wxART_OTHER));
@@ -80,8 +80,8 @@ FBframeexport::FBframeexport(wxWindow* parent)
     passwordError->Add(passwordErrorText, 1, wxALIGN_CENTER_VERTICAL);
     addSizerRow(passwordError);
 
-    locationCombo = new wxComboBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
-        wxCB_DROPDOWN | wxCB_SORT);
+    locationCombo = new wxComboBox(
+        panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_DROPDOWN | wxCB_SORT);
     locationCombo->SetToolTip(_("Specify or browse for the file where your data should be saved"));
     removeButton = new wxBitmapButton(panel, wxID_ANY, Icons::Art(wxART_DELETE, wxART_BUTTON));
     removeButton->SetToolTip(_("Remove the currently selected data location"));

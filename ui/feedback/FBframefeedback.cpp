@@ -19,8 +19,8 @@ constexpr int Gap = 5;
 }  // namespace
 
 FBframefeedback::FBframefeedback(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, _("Send Feedback to ") + wxString(ServiceDomain), wxDefaultPosition,
-          wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL)
+    : wxFrame(parent, wxID_ANY, _("Send Feedback to ") + wxString(ServiceDomain), wxDefaultPosition, wxDefaultSize,
+          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL)
 {
     panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     const int gap = FromDIP(Gap);
@@ -49,8 +49,8 @@ FBframefeedback::FBframefeedback(wxWindow* parent)
     addField(_("Email (optional)"), emailField, emailErrorIcon, emailErrorText, _("Email error text"),
         wxALIGN_CENTER_VERTICAL);
 
-    subjectField = new wxComboBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
-        wxCB_DROPDOWN);
+    subjectField =
+        new wxComboBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_DROPDOWN);
     subjectField->SetToolTip(_("Enter a custom subject summarizing what your feedback is about, or select one of "
                                "the predefined subjects from the drop down list."));
     addField(_("Subject"), subjectField, subjectErrorIcon, subjectErrorText, _("Subject error text"),

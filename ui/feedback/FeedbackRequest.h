@@ -13,7 +13,7 @@ public:
     static const wxString Command;  // "fobbetfeedback"
 
     // The two subjects offered, in this order (before translation).
-    static const wxString ProblemSubject;     // "I encountered a problem using Fobbet"
+    static const wxString ProblemSubject;  // "I encountered a problem using Fobbet"
     static const wxString SuggestionSubject;  // "I have a suggestion to improve Fobbet"
 
     // Error texts beside the fields (translated); empty when the field is

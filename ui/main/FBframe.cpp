@@ -44,8 +44,8 @@ wxWindow* RowArea(wxListCtrl* list)
 }  // namespace
 
 FBframe::FBframe(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, _("Tessarin Fobbet - your vault, with you, offline"), wxDefaultPosition,
-          wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL)
+    : wxFrame(parent, wxID_ANY, _("Tessarin Fobbet - your vault, with you, offline"), wxDefaultPosition, wxDefaultSize,
+          wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL)
 {
     SetBackgroundColour(*wxWHITE);
     SetSize(FromDIP(wxSize(985, 600)));
@@ -92,10 +92,10 @@ void FBframe::CreateMenus()
     menubar = new wxMenuBar();
 
     menuFile = new wxMenu();
-    menuItemOpen = AddItem(menuFile, wxID_ANY, _("&Open Encrypted Data...") + wxS("\tCTRL+o"), OpenHelp,
-        wxART_FILE_OPEN);
-    menuItemRefresh = AddItem(menuFile, wxID_ANY, _("&Refresh") + wxS("\tCTRL+r"),
-        _("Reload encrypted data and redisplay"), wxART_REDO);
+    menuItemOpen =
+        AddItem(menuFile, wxID_ANY, _("&Open Encrypted Data...") + wxS("\tCTRL+o"), OpenHelp, wxART_FILE_OPEN);
+    menuItemRefresh = AddItem(
+        menuFile, wxID_ANY, _("&Refresh") + wxS("\tCTRL+r"), _("Reload encrypted data and redisplay"), wxART_REDO);
     menuFile->AppendSeparator();
     menuItemExport = AddItem(menuFile, wxID_ANY, _("&Export...") + wxS("\tCTRL+e"),
         _("Export plain text data to your hard drive"), wxART_FILE_SAVE_AS);
@@ -112,10 +112,10 @@ void FBframe::CreateMenus()
         _("Copy the username name to the clipboard"), wxART_COPY);
     menuItemCopyPassword = AddItem(menuEdit, ID_COPY_PASSWORD, _("Copy &Password") + wxS("\tCTRL+c"),
         _("Copy the password to the clipboard"), wxART_COPY);
-    menuItemCopyUrl = AddItem(menuEdit, ID_COPY_URL, _("Copy &Url") + wxS("\tCTRL+u"),
-        _("Copy the URL to the clipboard"), wxART_COPY);
-    menuItemCopyNotes = AddItem(menuEdit, ID_COPY_NOTES, _("Copy &Notes") + wxS("\tCTRL+n"),
-        _("Copy the notes to the clipboard"), wxART_COPY);
+    menuItemCopyUrl = AddItem(
+        menuEdit, ID_COPY_URL, _("Copy &Url") + wxS("\tCTRL+u"), _("Copy the URL to the clipboard"), wxART_COPY);
+    menuItemCopyNotes = AddItem(
+        menuEdit, ID_COPY_NOTES, _("Copy &Notes") + wxS("\tCTRL+n"), _("Copy the notes to the clipboard"), wxART_COPY);
     menuItemCopySiteName = AddItem(menuEdit, ID_COPY_SITE_NAME, _("Copy &Site Name") + wxS("\tCTRL+s"),
         _("Copy the site name to the clipboard"), wxART_COPY);
     menuItemCopyGroupName = AddItem(menuEdit, ID_COPY_GROUP_NAME, _("Copy &Group Name") + wxS("\tCTRL+g"),
@@ -125,12 +125,12 @@ void FBframe::CreateMenus()
     menuView = new wxMenu();
     menuItemRevealPasswords = AddItem(menuView, wxID_ANY, _("Reveal &Passwords") + wxS("\tCTRL+p"),
         _("Reveal passwords and display them in plain text"), wxART_FIND);
-    menuItemToggleToolbar = AddItem(menuView, wxID_ANY, _("Toggle &Toolbar") + wxS("\tALT+t"),
-        _("Show/Hide the toolbar"), wxART_GO_UP);
-    menuItemToggleGroups = AddItem(menuView, wxID_ANY, _("Toggle &Groups Pane") + wxS("\tALT+g"),
-        _("Show/Hide the groups pane"), wxART_FOLDER);
-    menuItemToggleNotes = AddItem(menuView, wxID_ANY, _("Toggle &Notes Pane") + wxS("\tALT+n"),
-        _("Show/Hide the notes pane"), wxART_NORMAL_FILE);
+    menuItemToggleToolbar =
+        AddItem(menuView, wxID_ANY, _("Toggle &Toolbar") + wxS("\tALT+t"), _("Show/Hide the toolbar"), wxART_GO_UP);
+    menuItemToggleGroups = AddItem(
+        menuView, wxID_ANY, _("Toggle &Groups Pane") + wxS("\tALT+g"), _("Show/Hide the groups pane"), wxART_FOLDER);
+    menuItemToggleNotes = AddItem(
+        menuView, wxID_ANY, _("Toggle &Notes Pane") + wxS("\tALT+n"), _("Show/Hide the notes pane"), wxART_NORMAL_FILE);
     menuItemToggleDetails = AddItem(menuView, wxID_ANY, _("Toggle &Details Pane") + wxS("\tALT+d"),
         _("Show/Hide the details pane"), wxART_REPORT_VIEW);
     menubar->Append(menuView, _("&View"));
@@ -139,10 +139,10 @@ void FBframe::CreateMenus()
     menuItemHelp = AddItem(menuHelp, wxID_ANY, _("&Help"), _("View help documentation"), wxART_HELP);
     menuItemReportProblem = AddItem(menuHelp, wxID_ANY, _("Report a &Problem"),
         _("Report a problem that you experienced using Tessarin"), wxART_WARNING);
-    menuItemOfferSuggestion = AddItem(menuHelp, wxID_ANY, _("Offer a &Suggestion"),
-        _("Offer a suggestion to make Tessarin even better"), wxART_TIP);
-    menuItemAbout = AddItem(menuHelp, wxID_ABOUT, _("&About"), _("View application version information"),
-        wxART_INFORMATION);
+    menuItemOfferSuggestion = AddItem(
+        menuHelp, wxID_ANY, _("Offer a &Suggestion"), _("Offer a suggestion to make Tessarin even better"), wxART_TIP);
+    menuItemAbout =
+        AddItem(menuHelp, wxID_ABOUT, _("&About"), _("View application version information"), wxART_INFORMATION);
     menubar->Append(menuHelp, _("&Help"));
 
     SetMenuBar(menubar);
@@ -183,8 +183,7 @@ void FBframe::CreateTools()
 
 void FBframe::CreateClientArea()
 {
-    outerSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-        wxSP_3D | wxSP_LIVE_UPDATE);
+    outerSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
     outerSplitter->SetMinimumPaneSize(FromDIP(150));
 
     groupsPanel = new wxPanel(outerSplitter, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(230, -1)));
@@ -258,8 +257,8 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
     repromptBar->SetSizer(barSizer);
     sizer->Add(repromptBar, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(2));
 
-    notesText = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-        wxTE_MULTILINE | wxTE_READONLY);
+    notesText =
+        new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
     notesText->SetBackgroundColour(wxColour(240, 240, 240));
     sizer->Add(notesText, 1, wxEXPAND);
 

@@ -1,10 +1,10 @@
 #include "ui/main/Frame.h"
 
-#include "ui/app/App.h"
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/ServiceUrl.h"
 #include "messaging/wxEVENT.h"
+#include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/main/ListPresenter.h"
 #include "vault/VaultData.h"

@@ -43,8 +43,8 @@ bool PaneLayouts::Show(wxSplitterWindow* splitter, wxWindow* pane)
         return BringBackPanel(splitter, pane, layout);
 
     if (splitter->GetWindow1() != pane) {
-        ReportError(splitter->SplitVertically(layout.first, layout.second, layout.sash),
-            wxS("SplitVertically() failed"));
+        ReportError(
+            splitter->SplitVertically(layout.first, layout.second, layout.sash), wxS("SplitVertically() failed"));
         return true;
     }
 

@@ -10,11 +10,11 @@ class SiteFacts {
 public:
     // The yes/no facts of a site, one bit each.
     enum Bit : uint8_t {
-        Favorite = 1 << 0,           // "fav"
-        SecureNote = 1 << 1,         // "sn"
+        Favorite = 1 << 0,  // "fav"
+        SecureNote = 1 << 1,  // "sn"
         GeneratedPassword = 1 << 2,  // "genpw"
-        AutoLogin = 1 << 3,          // "autologin"
-        NeverAutofill = 1 << 4,      // "never_autofill"
+        AutoLogin = 1 << 3,  // "autologin"
+        NeverAutofill = 1 << 4,  // "never_autofill"
         IsShared = 1 << 5,
         IsProtected = 1 << 6,
         IsPlaceholder = 1 << 7,

@@ -45,9 +45,12 @@ wxString SiteListCtrl::CellText(long row, long column) const
         return wxString();
     const Account& site = rows.Site(static_cast<size_t>(row));
     switch (column) {
-    case SiteRows::Group: return ToWxString(site.attributes.Get("group"));
-    case SiteRows::Name: return ToWxString(site.attributes.Get("name"));
-    case SiteRows::Username: return ToWxString(SiteFacts::Username(site));
+    case SiteRows::Group:
+        return ToWxString(site.attributes.Get("group"));
+    case SiteRows::Name:
+        return ToWxString(site.attributes.Get("name"));
+    case SiteRows::Username:
+        return ToWxString(SiteFacts::Username(site));
     case SiteRows::Password: {
         const std::string_view password = SiteFacts::Password(site);
         if (SiteFacts::Shared(site))
@@ -56,9 +59,12 @@ wxString SiteListCtrl::CellText(long row, long column) const
             return ToWxString(password);
         return wxS("********");
     }
-    case SiteRows::Url: return ToWxString(site.attributes.Get("url"));
-    case SiteRows::Modified: return ModifiedText(rows.LastTouch(static_cast<size_t>(row)));
-    default: return wxString();
+    case SiteRows::Url:
+        return ToWxString(site.attributes.Get("url"));
+    case SiteRows::Modified:
+        return ModifiedText(rows.LastTouch(static_cast<size_t>(row)));
+    default:
+        return wxString();
     }
 }
 

@@ -91,8 +91,8 @@ void SiteRows::Prepare()
                 m_groupNames.push_back(summary.group);
             m_groupOf[i] = entry->second;
         }
-        bytes += summary.group.size() + summary.name.size() + summary.url.size() + summary.notes.size()
-            + FirstLogin(sites[i], "u").size() + TextFields;
+        bytes += summary.group.size() + summary.name.size() + summary.url.size() + summary.notes.size() +
+            FirstLogin(sites[i], "u").size() + TextFields;
     }
     m_texts.reserve(bytes + bytes / 16);
     m_textStarts.reserve(sites.size() * TextFields + 1);
@@ -133,8 +133,7 @@ void SiteRows::RankNames()
     uint32_t rank = 0;
     for (size_t i = 0; i < count; ++i) {
         const NameKey& key = keys[i];
-        if (i > 0
-            && (!key.SamePrefix(keys[i - 1]) || Text(key.site, NameField) != Text(keys[i - 1].site, NameField)))
+        if (i > 0 && (!key.SamePrefix(keys[i - 1]) || Text(key.site, NameField) != Text(keys[i - 1].site, NameField)))
             rank = static_cast<uint32_t>(i);
         m_nameRank[key.site] = rank;
     }
@@ -166,7 +165,8 @@ void SiteRows::ShowGroups(const std::vector<std::string>& names)
             bits |= SiteFacts::AutoLogin;
         else if (name == "Never Autofill")
             bits |= SiteFacts::NeverAutofill;
-        else if (const auto found = std::find(m_groupNames.begin(), m_groupNames.end(), name); found != m_groupNames.end())
+        else if (const auto found = std::find(m_groupNames.begin(), m_groupNames.end(), name);
+                 found != m_groupNames.end())
             chosen[static_cast<size_t>(found - m_groupNames.begin())] = true;
     }
     for (size_t site = 0; site < m_bits.size(); ++site) {
@@ -212,7 +212,8 @@ void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>&
         while (field + 1 < near && starts[field + 1] <= offset)
             ++field;
         if (field + 1 == near && near < starts.size() && starts[near] <= offset)
-            field = static_cast<size_t>(std::upper_bound(starts.begin() + near, starts.end(), offset) - starts.begin()) - 1;
+            field =
+                static_cast<size_t>(std::upper_bound(starts.begin() + near, starts.end(), offset) - starts.begin()) - 1;
         const size_t site = field / fieldsPerSite;
         hit[site] = true;
         fromField = (site + 1) * fieldsPerSite;
@@ -297,9 +298,9 @@ void SiteRows::Sort(Column column, int direction)
 
 size_t SiteRows::MemoryUsed() const
 {
-    return m_rows.capacity() * sizeof(uint32_t) + m_lastTouch.capacity() * sizeof(int32_t)
-        + m_bits.capacity() * sizeof(uint8_t) + m_groupOf.capacity() * sizeof(uint32_t)
-        + m_groupNames.capacity() * sizeof(std::string_view) + m_nameRank.capacity() * sizeof(uint32_t)
-        + m_textStarts.capacity() * sizeof(uint32_t) + m_passwordStarts.capacity() * sizeof(uint32_t)
-        + m_texts.capacity() + m_passwords.capacity();
+    return m_rows.capacity() * sizeof(uint32_t) + m_lastTouch.capacity() * sizeof(int32_t) +
+        m_bits.capacity() * sizeof(uint8_t) + m_groupOf.capacity() * sizeof(uint32_t) +
+        m_groupNames.capacity() * sizeof(std::string_view) + m_nameRank.capacity() * sizeof(uint32_t) +
+        m_textStarts.capacity() * sizeof(uint32_t) + m_passwordStarts.capacity() * sizeof(uint32_t) +
+        m_texts.capacity() + m_passwords.capacity();
 }

@@ -59,8 +59,8 @@ FBframeopen::FBframeopen(wxWindow* parent)
     auto* signUpRow = new wxBoxSizer(wxHORIZONTAL);
     signUpText = BoldText(panel, _("If you do not have a Tessarin account,"));
     signUpRow->Add(signUpText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
-    signUpLink = new wxHyperlinkCtrl(panel, wxID_ANY, _("click here to create one now!"),
-        ServiceUrl(wxS("/?download=1")));
+    signUpLink =
+        new wxHyperlinkCtrl(panel, wxID_ANY, _("click here to create one now!"), ServiceUrl(wxS("/?download=1")));
     signUpRow->Add(signUpLink, 0, wxALIGN_CENTER_VERTICAL);
     panelSizer->Add(signUpRow, 0, wxALL, FromDIP(5));
 
@@ -109,8 +109,8 @@ void FBframeopen::BuildForm(wxSizer* parent)
     form->Add(emailLabel);
     auto* emailColumn = new wxBoxSizer(wxVERTICAL);
     auto* emailRow = new wxBoxSizer(wxHORIZONTAL);
-    emailCombo = new wxComboBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(EmailWidth), -1),
-        0, nullptr, wxCB_DROPDOWN | wxCB_SORT);
+    emailCombo = new wxComboBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(EmailWidth), -1), 0,
+        nullptr, wxCB_DROPDOWN | wxCB_SORT);
     emailRow->Add(emailCombo, 0, wxALIGN_CENTER_VERTICAL);
     removeEmailButton = new wxBitmapButton(panel, wxID_ANY, Icons::Art(wxART_DELETE, wxART_BUTTON));
     removeEmailButton->SetToolTip(_("Remove the currently selected email"));
@@ -123,24 +123,23 @@ void FBframeopen::BuildForm(wxSizer* parent)
     form->Add(passwordLabel);
     auto* passwordColumn = new wxBoxSizer(wxVERTICAL);
     auto* passwordRow = new wxBoxSizer(wxHORIZONTAL);
-    passwordText = new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition,
-        wxSize(FromDIP(EmailWidth), -1), wxTE_PASSWORD);
+    passwordText =
+        new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(EmailWidth), -1), wxTE_PASSWORD);
     passwordText->SetToolTip(_("Enter your Tessarin master password"));
     passwordRow->Add(passwordText, 0, wxALIGN_CENTER_VERTICAL);
-    forgotPasswordLink = new wxHyperlinkCtrl(panel, wxID_ANY, _("Forgot your password?"),
-        ServiceUrl(wxS("/forgot.php")));
+    forgotPasswordLink =
+        new wxHyperlinkCtrl(panel, wxID_ANY, _("Forgot your password?"), ServiceUrl(wxS("/forgot.php")));
     passwordRow->Add(forgotPasswordLink, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
     passwordColumn->Add(passwordRow);
-    passwordColumn->Add(ErrorRow(passwordErrorIcon, passwordErrorText, _("Password error text")), 0, wxTOP,
-        FromDIP(2));
+    passwordColumn->Add(ErrorRow(passwordErrorIcon, passwordErrorText, _("Password error text")), 0, wxTOP, FromDIP(2));
     form->Add(passwordColumn, 0, wxEXPAND);
 
     const wxString domain(ServiceDomain);
     locationLabel = new wxStaticText(panel, wxID_ANY, _("Data Location"));
     form->Add(locationLabel);
     auto* locationColumn = new wxBoxSizer(wxVERTICAL);
-    serviceRadio = new wxRadioButton(panel, wxID_ANY, wxS("  ") + _("Load my data from ") + domain,
-        wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    serviceRadio = new wxRadioButton(
+        panel, wxID_ANY, wxS("  ") + _("Load my data from ") + domain, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     serviceRadio->SetToolTip(_("Selecting this option will download your encrypted data\nfrom ") + domain +
         _(" and decrypt it locally on your computer.\nAn Internet connection is required to use this option."));
     locationColumn->Add(serviceRadio, 0, wxBOTTOM, FromDIP(4));
@@ -157,16 +156,16 @@ void FBframeopen::BuildForm(wxSizer* parent)
     fileRow->Add(filePicker, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
     locationColumn->Add(fileRow, 0, wxBOTTOM, FromDIP(4));
     auto* dataFileRow = new wxBoxSizer(wxHORIZONTAL);
-    dataFileCombo = new wxComboBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr,
-        wxCB_DROPDOWN | wxCB_SORT);
+    dataFileCombo = new wxComboBox(
+        panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_DROPDOWN | wxCB_SORT);
     dataFileCombo->SetToolTip(_("Specify the location of your data file"));
     dataFileRow->Add(dataFileCombo, 1, wxALIGN_CENTER_VERTICAL);
     removeDataFileButton = new wxBitmapButton(panel, wxID_ANY, Icons::Art(wxART_DELETE, wxART_BUTTON));
     removeDataFileButton->SetToolTip(_("Remove the currently selected data location"));
     dataFileRow->Add(removeDataFileButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(4));
     locationColumn->Add(dataFileRow, 0, wxEXPAND);
-    locationColumn->Add(ErrorRow(dataFileErrorIcon, dataFileErrorText, _("Filepicker error text")), 0, wxTOP,
-        FromDIP(2));
+    locationColumn->Add(
+        ErrorRow(dataFileErrorIcon, dataFileErrorText, _("Filepicker error text")), 0, wxTOP, FromDIP(2));
     form->Add(locationColumn, 1, wxEXPAND);
 
     rememberLabel = new wxStaticText(panel, wxID_ANY, _("Remember?"));

@@ -23,16 +23,16 @@ public:
     static constexpr int EventId = 18;
 
     // Settings keys this window alone reads and writes.
-    static const wxString RememberEmailKey;     // "dbrememberemail"
+    static const wxString RememberEmailKey;  // "dbrememberemail"
     static const wxString RememberPasswordKey;  // "dbrememberpass"
     static const wxString RememberLocationKey;  // "dbrememberloc"
-    static const wxString EmailPassKey;         // "dbemailpass"
-    static const wxString EmailPassSelKey;      // "dbemailpasssel"
-    static const wxString DataLocationKey;      // "dbdatalocation"
-    static const wxString DataFilesKey;         // "dbdatafiles"
-    static const wxString DataFileSelKey;       // "dbdatafilesel"
+    static const wxString EmailPassKey;  // "dbemailpass"
+    static const wxString EmailPassSelKey;  // "dbemailpasssel"
+    static const wxString DataLocationKey;  // "dbdatalocation"
+    static const wxString DataFilesKey;  // "dbdatafiles"
+    static const wxString DataFileSelKey;  // "dbdatafilesel"
     // Between the email and its password in a "dbemailpass" value.
-    static const wxString EmailPassSeparator;   // "_TSEMAILPASS_"
+    static const wxString EmailPassSeparator;  // "_TSEMAILPASS_"
 
     // request names the caller, its event id and the completion command.
     explicit Frameopen(const wxEVENT& request);

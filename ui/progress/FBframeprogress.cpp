@@ -17,13 +17,12 @@ FBframeprogress::FBframeprogress(wxWindow* parent)
     panel->SetBackgroundColour(wxColour(255, 255, 255));
 
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
-    bitmap = new wxStaticBitmap(panel, wxID_ANY, Icons::ProgressBanner(), wxDefaultPosition, wxDefaultSize, 0,
-        wxS("staticBitmap"));
+    bitmap = new wxStaticBitmap(
+        panel, wxID_ANY, Icons::ProgressBanner(), wxDefaultPosition, wxDefaultSize, 0, wxS("staticBitmap"));
     panelSizer->Add(bitmap, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, FromDIP(5));
 
     auto* group = new wxStaticBoxSizer(
-        new wxStaticBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxS("groupBox")),
-        wxVERTICAL);
+        new wxStaticBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxS("groupBox")), wxVERTICAL);
     gauge = new wxGauge(group->GetStaticBox(), wxID_ANY, 100, wxDefaultPosition, wxSize(-1, FromDIP(20)),
         wxGA_HORIZONTAL, wxDefaultValidator, wxS("gauge"));
     gauge->SetValue(0);

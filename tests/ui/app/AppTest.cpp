@@ -22,10 +22,7 @@ namespace {
 // A secondary window as the window factories make it; keeps its request.
 class RequestWindow : public wxFrame {
 public:
-    explicit RequestWindow(const wxEVENT& request)
-        : wxFrame(nullptr, wxID_ANY, wxS("secondary")), request(request)
-    {
-    }
+    explicit RequestWindow(const wxEVENT& request) : wxFrame(nullptr, wxID_ANY, wxS("secondary")), request(request) {}
     wxEVENT request;
 };
 

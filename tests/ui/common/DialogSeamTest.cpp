@@ -2,8 +2,8 @@
 
 #include "tests/ui/support/DialogScript.h"
 
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 

@@ -89,7 +89,10 @@ protected:
     }
 
     // Runs until the export window is gone (after the success box).
-    bool ExportWindowCloses() { return RunUntil([this] { return app().frameexport == nullptr; }); }
+    bool ExportWindowCloses()
+    {
+        return RunUntil([this] { return app().frameexport == nullptr; });
+    }
 
     std::string InDocuments(const std::string& name) const { return documents + "/" + name; }
 
@@ -233,8 +236,8 @@ TEST_F(FrameexportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     Export(window, Password, false, path);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].caption, wxS("Replace Existing File?"));
-    EXPECT_EQ(dialogs.shown[0].text,
-        wxS("The file exists.xml already exists.\nAre you sure you would like to replace it?"));
+    EXPECT_EQ(
+        dialogs.shown[0].text, wxS("The file exists.xml already exists.\nAre you sure you would like to replace it?"));
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
     EXPECT_TRUE(dialogs.shown[0].style & wxCANCEL);
     RunFor(std::chrono::milliseconds(50));
@@ -291,8 +294,8 @@ TEST_F(FrameexportTest, EncryptedCopyOfEveryFormReopensToTheSameVault)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const VaultGenerator generator(Email, Password, 6);
-        const std::string layer2 = *c.envelope ? generator.EnvelopeDataFile(c.form, c.envelope, c.key)
-                                               : generator.DataFile(c.form);
+        const std::string layer2 =
+            *c.envelope ? generator.EnvelopeDataFile(c.form, c.envelope, c.key) : generator.DataFile(c.form);
         std::string content = layer2;
         if (c.sxml) {
             ASSERT_TRUE(VaultGenerator::ProtectedDataFile(layer2, content));
@@ -413,8 +416,9 @@ TEST_F(FrameexportTest, ChoicesAreRememberedAsTheBoxesSay)
     Click(first.rememberPasswordBox, wxEVT_CHECKBOX);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].caption, wxS("Are You Sure?"));
-    EXPECT_EQ(dialogs.shown[0].text, wxS("Are you sure you would like to have your password remembered?\nDoing so "
-                                         "will significantly reduce the security of your data."));
+    EXPECT_EQ(dialogs.shown[0].text,
+        wxS("Are you sure you would like to have your password remembered?\nDoing so "
+            "will significantly reduce the security of your data."));
     EXPECT_TRUE(first.rememberPasswordBox->GetValue());
     dialogs.SetNextAnswer(wxID_OK);
     Export(first, Password, true, InDocuments("mine.csv"));

@@ -57,7 +57,10 @@ protected:
         app().properties.SetString(wxS("URLPrefix2"), wxString::FromUTF8(service->BaseUrl()));
     }
 
-    bool WindowCloses() { return RunUntil([this] { return Window() == nullptr; }, std::chrono::seconds(20)); }
+    bool WindowCloses()
+    {
+        return RunUntil([this] { return Window() == nullptr; }, std::chrono::seconds(20));
+    }
 
     // Requests to the local service must not go through a proxy named in the
     // environment.

@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/datetime.h>
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
-#include <wx/ffile.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/splitter.h>
-#include <wx/textdlg.h>
 #include <wx/srchctrl.h>
+#include <wx/textdlg.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
@@ -87,8 +87,8 @@ TEST_F(FrameTest, MenusAsTheUserSeesThem)
     std::vector<wxString> file;
     for (const wxMenuItem* item : frame().menuFile->GetMenuItems())
         file.push_back(item->IsSeparator() ? wxString(wxS("---")) : item->GetItemLabelText());
-    EXPECT_EQ(file, (std::vector<wxString>{wxS("Open Encrypted Data..."), wxS("---"), wxS("Export..."), wxS("---"),
-                        wxS("Exit")}));
+    EXPECT_EQ(file,
+        (std::vector<wxString>{wxS("Open Encrypted Data..."), wxS("---"), wxS("Export..."), wxS("---"), wxS("Exit")}));
 
     struct Entry {
         const char* menu;
@@ -181,8 +181,7 @@ TEST_F(FrameTest, TogglePaneSequences)
         std::vector<Step> steps;
     };
     const Sequence sequences[] = {
-        {"hide notes, then show details",
-            {{Notes, true, true, false, false}, {Details, false, true, false, true}}},
+        {"hide notes, then show details", {{Notes, true, true, false, false}, {Details, false, true, false, true}}},
         {"show details and hide it again", {{Details, true, true, true, true}, {Details, false, true, true, false}}},
         {"groups off and on", {{Groups, false, false, true, false}, {Groups, true, true, true, false}}},
         {"bottom area away and both panes back",
@@ -255,8 +254,7 @@ TEST_F(FrameTest, AboutBoxNamesTheVersionAndWidensTheYear)
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].caption, wxS("About Tessarin Fobbet"));
     EXPECT_TRUE(dialogs.shown[0].text.StartsWith(wxS("Tessarin Fobbet\nVersion 1.70.1 ")));
-    EXPECT_NE(dialogs.shown[0].text.Find(wxString::Format(wxS(" 2009-%d "), wxDateTime::Now().GetYear())),
-        wxNOT_FOUND);
+    EXPECT_NE(dialogs.shown[0].text.Find(wxString::Format(wxS(" 2009-%d "), wxDateTime::Now().GetYear())), wxNOT_FOUND);
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Information);
 }
 
@@ -418,8 +416,9 @@ TEST_F(FrameEventsTest, ExportDoneWithAnotherActionClosesTheExportWindowSilently
 TEST_F(FrameEventsTest, UnknownCommandIsReported)
 {
     Send(wxS("nosuchcommand"), wxString());
-    EXPECT_EQ(Collected(), std::vector<std::string>{"_TSMSG_error_TSMSG_Frame::Events() received invalid "
-                                                    "cmd=nosuchcommand_TSMSG_"});
+    EXPECT_EQ(Collected(),
+        std::vector<std::string>{"_TSMSG_error_TSMSG_Frame::Events() received invalid "
+                                 "cmd=nosuchcommand_TSMSG_"});
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ TEST_F(OpenFlowWindowTest, LocalFilesOfEveryKindOpenIntoTheMainWindow)
         {"ozmira.xml", vault.EnvelopeDataFile(VaultForm::Xml, "ozmiraoffline", OzmiraOfflinePassword),
             Factor(OzmiraOfflinePassword), "ozmiraoffline"},
         // Any one-time password of the same key opens it.
-        {"yubikey.xml", vault.EnvelopeDataFile(VaultForm::Xml, "yubikeyoffline", YubiKeyOtp),
-            Factor(OtherYubiKeyOtp), "yubikeyoffline"},
+        {"yubikey.xml", vault.EnvelopeDataFile(VaultForm::Xml, "yubikeyoffline", YubiKeyOtp), Factor(OtherYubiKeyOtp),
+            "yubikeyoffline"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -120,11 +120,13 @@ TEST_F(SecondFactorDialogsTest, TheCloseBoxCancelsEveryDialog)
     }
     // Authenticate and Enter end the Ozmira dialog with OK.
     Dialogozmira ozmira(wxS("me@example.com"), false);
-    EXPECT_EQ(RunModal(ozmira, [&ozmira] {
-        wxCommandEvent click(wxEVT_BUTTON, ozmira.authenticateButton->GetId());
-        click.SetEventObject(ozmira.authenticateButton);
-        ozmira.authenticateButton->ProcessWindowEvent(click);
-    }), wxID_OK);
+    EXPECT_EQ(RunModal(ozmira,
+                  [&ozmira] {
+                      wxCommandEvent click(wxEVT_BUTTON, ozmira.authenticateButton->GetId());
+                      click.SetEventObject(ozmira.authenticateButton);
+                      ozmira.authenticateButton->ProcessWindowEvent(click);
+                  }),
+        wxID_OK);
 }
 
 TEST_F(SecondFactorDialogsTest, LostDeviceLinksNameTheAccountAndAreHiddenForDataFiles)
@@ -133,12 +135,9 @@ TEST_F(SecondFactorDialogsTest, LostDeviceLinksNameTheAccountAndAreHiddenForData
     Dialoggrid grid(account, wxString());
     Dialogozmira ozmira(account, false);
     Dialogyubikey yubikey(account);
-    EXPECT_EQ(grid.LostDeviceUrl(),
-        Url(wxS("/griddisable.php?cmd=sendemail&username=a%2Bb+c%40example.com")));
-    EXPECT_EQ(ozmira.LostDeviceUrl(),
-        Url(wxS("/ozmiradisable.php?cmd=sendemail&username=a%2Bb+c%40example.com")));
-    EXPECT_EQ(yubikey.LostDeviceUrl(),
-        Url(wxS("/lostkey.php?cmd=sendemail&username=a%2Bb+c%40example.com")));
+    EXPECT_EQ(grid.LostDeviceUrl(), Url(wxS("/griddisable.php?cmd=sendemail&username=a%2Bb+c%40example.com")));
+    EXPECT_EQ(ozmira.LostDeviceUrl(), Url(wxS("/ozmiradisable.php?cmd=sendemail&username=a%2Bb+c%40example.com")));
+    EXPECT_EQ(yubikey.LostDeviceUrl(), Url(wxS("/lostkey.php?cmd=sendemail&username=a%2Bb+c%40example.com")));
     for (wxHyperlinkCtrl* link : {grid.lostDeviceLink, ozmira.lostDeviceLink, yubikey.lostDeviceLink})
         EXPECT_TRUE(link->IsShown());
 

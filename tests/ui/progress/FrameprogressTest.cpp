@@ -71,8 +71,9 @@ TEST_F(FrameprogressTest, OnlyTheNoOpCommandIsKnown)
     EXPECT_TRUE(Collected().empty());
     message.SetStringParam(wxS("cmd"), wxS("other"));
     app().frameprogress->Events(message);
-    EXPECT_EQ(Collected(), std::vector<std::string>{"_TSMSG_error_TSMSG_Frameprogress::Events() - invalid event "
-                                                    "received.  cmd=other_TSMSG_"});
+    EXPECT_EQ(Collected(),
+        std::vector<std::string>{"_TSMSG_error_TSMSG_Frameprogress::Events() - invalid event "
+                                 "received.  cmd=other_TSMSG_"});
 }
 
 }  // namespace

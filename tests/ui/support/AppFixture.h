@@ -40,8 +40,7 @@ protected:
     void ClickTool(int toolId);
 
     // Runs the event loop until done() or timeout; done()'s last answer.
-    bool RunUntil(const std::function<bool()>& done,
-        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Runs the event loop for a while.
     void RunFor(std::chrono::milliseconds duration);
 

@@ -37,8 +37,7 @@ int DialogScript::Enter(wxDialog* dialog)
     }
     shown.push_back(record);
     if (m_answers.empty()) {
-        ADD_FAILURE() << "unexpected dialog \"" << record.caption.utf8_string() << "\": "
-                      << record.text.utf8_string();
+        ADD_FAILURE() << "unexpected dialog \"" << record.caption.utf8_string() << "\": " << record.text.utf8_string();
         return wxID_CANCEL;
     }
     const Answer answer = std::move(m_answers.front());
@@ -46,4 +45,6 @@ int DialogScript::Enter(wxDialog* dialog)
     return answer(*dialog);
 }
 
-void DialogScript::Exit(wxDialog*) {}
+void DialogScript::Exit(wxDialog*)
+{
+}

@@ -8,11 +8,11 @@ namespace {
 
 // A failed wx assertion fails the running test; it must never open a dialog
 // nobody can answer.
-void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
-    const wxString& message)
+void FailOnAssert(
+    const wxString& file, int line, const wxString& function, const wxString& condition, const wxString& message)
 {
-    ADD_FAILURE() << "wx assertion at " << file.utf8_string() << ":" << line << " in " << function.utf8_string()
-                  << ": " << condition.utf8_string() << " " << message.utf8_string();
+    ADD_FAILURE() << "wx assertion at " << file.utf8_string() << ":" << line << " in " << function.utf8_string() << ": "
+                  << condition.utf8_string() << " " << message.utf8_string();
 }
 
 }  // namespace
