@@ -18,6 +18,9 @@ packages=(
   clang clang-format libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev binutils
   xvfb xauth xclip adwaita-icon-theme imagemagick
+  libgtk-3-dev
+  openbox x11-utils xdotool
+  sway wl-clipboard wtype
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -4,6 +4,7 @@
 
 #include "tools/generator/VaultGenerator.h"
 #include "tools/screenshots/BoxShooter.h"
+#include "tools/screenshots/DesktopShots.h"
 #include "tools/screenshots/ExportFeedbackShots.h"
 #include "tools/screenshots/OpenWindowShots.h"
 #include "ui/app/App.h"
@@ -99,6 +100,8 @@ public:
             [this] { CloseProgressWindow(); },
         };
         for (auto& step : OpenWindowShots(*this, &ScreenshotApp::Shoot))
+            m_steps.push_back(std::move(step));
+        for (auto& step : DesktopShots(*this, &ScreenshotApp::Shoot))
             m_steps.push_back(std::move(step));
         for (auto& step : ExportFeedbackShots(*this, &ScreenshotApp::Shoot))
             m_steps.push_back(std::move(step));

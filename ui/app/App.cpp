@@ -11,9 +11,11 @@
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/common/Icons.h"
+#include "ui/common/WindowStacking.h"
 #include "ui/export/Frameexport.h"
 #include "ui/feedback/Framefeedback.h"
 #include "ui/main/Frame.h"
+#include "ui/main/SecretClipboard.h"
 #include "ui/progress/Frameprogress.h"
 
 #include <wx/clipbrd.h>
@@ -60,6 +62,7 @@ bool App::OnInit()
     properties.SetString(wxS("TessarinVersion"), Version);
 
     DialogSeam::InstallMessageBoxHandler();
+    DialogSeam::SetParentChooser([this] { return AskingWindow(); });
 
     // A fresh instance started by the crash handler only reports the crash.
     // It must not reach the toolkit's command-line parser, which would refuse
@@ -91,8 +94,10 @@ bool App::OnInit()
     if (!wxApp::OnInit())
         return false;
 
-    SetWindowFactory(ChildWindow::Export, [](const wxEVENT& request) { return new Frameexport(request); });
-    SetWindowFactory(ChildWindow::Feedback, [](const wxEVENT& request) { return new Framefeedback(request); });
+    SetWindowFactory(
+        ChildWindow::Export, [](const wxEVENT& request, wxWindow* parent) { return new Frameexport(request, parent); });
+    SetWindowFactory(ChildWindow::Feedback,
+        [](const wxEVENT& request, wxWindow* parent) { return new Framefeedback(request, parent); });
     CreateMainWindow();
     frame->DeliverOpenCommand();
     return true;
@@ -123,6 +128,7 @@ int App::OnExit()
     osInfo.reset();
     browserInfo.reset();
     MessageBoxSeam::SetHandler(nullptr);
+    DialogSeam::SetParentChooser(nullptr);
     wxApp::OnExit();
     return 0;
 }
@@ -159,12 +165,18 @@ void App::SetWindowFactory(ChildWindow kind, WindowFactory factory)
 
 wxFrame* App::MakeChildWindow(ChildWindow kind, wxFrame*& slot, const wxEVENT& request)
 {
-    if (slot)
+    if (slot) {
+        // The window may be buried under the main window: bring it back, and
+        // whatever covers it on the stack with it.
+        WindowStacking::Present(slot);
+        if (!m_windowStack.empty() && m_windowStack.back() != slot)
+            WindowStacking::Present(m_windowStack.back());
         return nullptr;
+    }
     const auto factory = m_factories.find(kind);
     if (factory == m_factories.end() || !factory->second)
         return nullptr;
-    slot = factory->second(request);
+    slot = factory->second(request, frame);
     if (slot)
         ShowChildWindow(slot);
     return slot;
@@ -216,7 +228,7 @@ void App::ShowProgressWindow()
 {
     if (frameprogress)
         return;
-    frameprogress = new Frameprogress();
+    frameprogress = new Frameprogress(AskingWindow());
     ShowChildWindow(frameprogress);
 }
 
@@ -242,7 +254,7 @@ void App::ShowChildWindow(wxFrame* window)
     window->SetIcons(m_frameIcons);
     window->Centre(wxBOTH);
     PushWindow(window);
-    window->Show();
+    WindowStacking::ShowOver(window, frame);
 }
 
 void App::CloseChildWindow(wxFrame* window)
@@ -259,7 +271,8 @@ void App::PushWindow(wxWindow* window)
     m_windowStack.erase(std::remove(m_windowStack.begin(), m_windowStack.end(), window), m_windowStack.end());
     m_windowStack.push_back(window);
     window->Enable();
-    window->Raise();
+    // Raising a hidden window would show it (GTK presents it) before its time.
+    WindowStacking::Present(window);
 }
 
 void App::PopWindow(wxWindow* window)
@@ -270,13 +283,26 @@ void App::PopWindow(wxWindow* window)
     if (m_windowStack.empty())
         return;
     m_windowStack.back()->Enable();
-    m_windowStack.back()->Raise();
+    WindowStacking::Present(m_windowStack.back());
 }
 
 void App::RaiseMainWindow()
 {
     if (frame)
         frame->Raise();
+}
+
+wxWindow* App::AskingWindow() const
+{
+    const wxWindow* focused = wxWindow::FindFocus();
+    wxWindow* active = focused ? wxGetTopLevelParent(const_cast<wxWindow*>(focused)) : nullptr;
+    if (active && active != frameprogress && active->IsShown())
+        return active;
+    for (auto window = m_windowStack.rbegin(); window != m_windowStack.rend(); ++window) {
+        if (*window != frameprogress)
+            return *window;
+    }
+    return frame;
 }
 
 void App::Events(wxEVENT& message)
@@ -306,16 +332,7 @@ bool App::ClearClipboardIfOurs()
 {
     if (lastCopiedText.empty())
         return false;
-    wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
-        return false;
-    wxTextDataObject held;
-    if (!wxTheClipboard->GetData(held) || held.GetText() != lastCopiedText)
-        return false;
-    wxTheClipboard->Clear();
-    // Asking the X server again waits for it to have taken the clearing, which
-    // must be done before the process may end.
-    return !wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+    return SecretClipboard::ClearIfHolding(lastCopiedText);
 }
 
 void App::EndProcess()

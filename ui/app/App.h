@@ -37,8 +37,8 @@ public:
     // The secondary windows made from a request message.
     enum class ChildWindow { Open, Export, Feedback };
     // Makes a window for the request (naming caller, event id and completion
-    // command); the window is shown by App.
-    using WindowFactory = std::function<wxFrame*(const wxEVENT& request)>;
+    // command), floating on parent; the window is shown by App.
+    using WindowFactory = std::function<wxFrame*(const wxEVENT& request, wxWindow* parent)>;
 
     App();
     ~App() override;
@@ -62,7 +62,8 @@ public:
     void ShowExportWindow(const wxEVENT& request);
     void CloseExportWindow();
 
-    // Icon, centred on the screen, top of the stack, shown.
+    // Icon, centred, top of the stack, shown once the main window is on the
+    // screen, focused.
     void ShowChildWindow(wxFrame* window);
     // Hidden, off the stack, destroyed.
     void CloseChildWindow(wxFrame* window);
@@ -109,6 +110,10 @@ private:
     void CreateMainWindow();
     wxFrame* MakeChildWindow(ChildWindow kind, wxFrame*& slot, const wxEVENT& request);
     void RaiseMainWindow();
+    // The window a box or dialog shown without a parent belongs to: the
+    // active one of ours, else the top of the stack, else the main window.
+    // Never the progress window, which only covers the window that works.
+    wxWindow* AskingWindow() const;
 
     // "ICON_FRAME", drawn once for every window.
     wxIconBundle m_frameIcons;

@@ -104,7 +104,7 @@ void FBframe::CreateMenus()
         _("Run the Tessarin Installer/Importer"), wxART_EXECUTABLE_FILE);
     m_refreshId = menuItemRefresh->GetId();
     m_installerId = menuItemInstaller->GetId();
-    menuItemExit = AddItem(menuFile, wxID_ANY, _("E&xit") + wxS("\tCTRL+x"), _("Exit the application"), wxART_QUIT);
+    menuItemExit = AddItem(menuFile, wxID_ANY, _("E&xit") + wxS("\tCTRL+q"), _("Exit the application"), wxART_QUIT);
     menubar->Append(menuFile, _("&File"));
 
     menuEdit = new wxMenu();
@@ -242,9 +242,10 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
     auto* panel = new wxPanel(parent);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-    notesTitle = new wxTextCtrl(panel, wxID_ANY, _(" Notes"));
-    notesTitle->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    sizer->Add(notesTitle, 0, wxEXPAND);
+    // The pane's title: a label, so it is no stop for Tab.
+    notesTitle = new wxStaticText(panel, wxID_ANY, _("Notes"));
+    notesTitle->SetFont(notesTitle->GetFont().Bold());
+    sizer->Add(notesTitle, 0, wxEXPAND | wxALL, FromDIP(4));
 
     repromptBar = new wxPanel(panel);
     repromptBar->SetBackgroundColour(wxColour(255, 255, 147));

@@ -6,9 +6,12 @@
 #include "messaging/wxEVENT.h"
 #include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
+#include "ui/common/WindowStacking.h"
 #include "ui/main/ListPresenter.h"
+#include "ui/main/SiteListCtrl.h"
 #include "vault/VaultData.h"
 
+#include <wx/button.h>
 #include <wx/datetime.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -59,6 +62,10 @@ Frame::Frame()
     statusBar->SetFieldsCount(2, widths);
     m_lists = std::make_unique<ListPresenter>(*this, searchCtrl, [this] { return PasswordsShown(); });
     EnableDataCommands(false);
+    m_focusCycle = std::make_unique<FocusCycle>(
+        this, std::vector<wxWindow*>{searchCtrl, groupList, siteList, revealButton, notesText, detailList}, searchCtrl);
+    // The secondary windows wait for this window to be on the screen.
+    WindowStacking::WatchMapping(this);
     Bind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
 }
 
@@ -257,7 +264,7 @@ void Frame::OnMenuAbout(wxCommandEvent&)
     const wxString version = TheApp().properties.GetString(wxS("TessarinVersion"), NO_DEFAULT);
     const wxString notice = WidenYears(LegalNotice, NoticeStartYear, wxDateTime::Now().GetYear());
     DialogSeam::ShowMessage(_("About ") + ProductName, ProductName + wxS("\nVersion ") + version + wxS(" ") + notice,
-        MessageIcon::Information);
+        MessageIcon::Information, wxOK, this);
 }
 
 void Frame::OnGroupListSelected(wxListEvent& event)

@@ -2,6 +2,7 @@
 
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
+#include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
 
 #include <wx/button.h>
@@ -11,8 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-FBdialoggrid::FBdialoggrid()
-    : wxDialog(nullptr, wxID_ANY, _("Grid Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+FBdialoggrid::FBdialoggrid(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Grid Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -56,4 +57,6 @@ FBdialoggrid::FBdialoggrid()
     cells[3]->Bind(wxEVT_TEXT, &FBdialoggrid::OnCell4Text, this);
     authenticateButton->Bind(wxEVT_BUTTON, &FBdialoggrid::OnAuthenticate, this);
     lostDeviceLink->Bind(wxEVT_HYPERLINK, &FBdialoggrid::OnLostDevice, this);
+    // Escape does what the close box does.
+    KeyboardNavigation::OnEscape(this, [this] { Close(); });
 }

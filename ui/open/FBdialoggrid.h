@@ -15,7 +15,7 @@ class wxTextCtrl;
 // coordinates. Connects the events to the empty handlers Dialoggrid overrides.
 class FBdialoggrid : public wxDialog {
 public:
-    FBdialoggrid();
+    explicit FBdialoggrid(wxWindow* parent);
 
     wxStaticBitmap* picture = nullptr;
     wxStaticText* instructionText = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
+#include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
 
 #include <wx/button.h>
@@ -11,8 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-FBdialogozmira::FBdialogozmira()
-    : wxDialog(nullptr, wxID_ANY, _("Ozmira Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+FBdialogozmira::FBdialogozmira(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Ozmira Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -50,4 +51,6 @@ FBdialogozmira::FBdialogozmira()
     otpText->Bind(wxEVT_TEXT_ENTER, &FBdialogozmira::OnOtpEnter, this);
     authenticateButton->Bind(wxEVT_BUTTON, &FBdialogozmira::OnAuthenticate, this);
     lostDeviceLink->Bind(wxEVT_HYPERLINK, &FBdialogozmira::OnLostDevice, this);
+    // Escape does what the close box does.
+    KeyboardNavigation::OnEscape(this, [this] { Close(); });
 }

@@ -14,7 +14,7 @@ class wxTextCtrl;
 // overrides.
 class FBdialogozmira : public wxDialog {
 public:
-    FBdialogozmira();
+    explicit FBdialogozmira(wxWindow* parent);
 
     wxStaticBitmap* picture = nullptr;
     wxStaticText* instructionText1 = nullptr;

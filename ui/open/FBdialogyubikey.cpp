@@ -2,6 +2,7 @@
 
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
+#include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
 
 #include <wx/hyperlink.h>
@@ -10,8 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-FBdialogyubikey::FBdialogyubikey()
-    : wxDialog(nullptr, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+FBdialogyubikey::FBdialogyubikey(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -47,4 +48,6 @@ FBdialogyubikey::FBdialogyubikey()
 
     otpText->Bind(wxEVT_TEXT_ENTER, &FBdialogyubikey::OnOtpEnter, this);
     lostDeviceLink->Bind(wxEVT_HYPERLINK, &FBdialogyubikey::OnLostDevice, this);
+    // Escape does what the close box does.
+    KeyboardNavigation::OnEscape(this, [this] { Close(); });
 }

@@ -13,7 +13,7 @@ class wxTextCtrl;
 // the empty handlers Dialogyubikey overrides.
 class FBdialogyubikey : public wxDialog {
 public:
-    FBdialogyubikey();
+    explicit FBdialogyubikey(wxWindow* parent);
 
     wxStaticBitmap* picture = nullptr;
     wxStaticText* instructionText1 = nullptr;

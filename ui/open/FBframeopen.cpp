@@ -44,7 +44,7 @@ wxStaticText* BoldText(wxWindow* parent, const wxString& label)
 
 FBframeopen::FBframeopen(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, _("Open Encrypted Data"), wxDefaultPosition, wxSize(548, 453),
-          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL)
+          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL | wxFRAME_FLOAT_ON_PARENT)
 {
     SetSize(FromDIP(wxSize(548, 453)));
     panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -207,6 +207,7 @@ void FBframeopen::FitContent()
 void FBframeopen::ConnectEvents()
 {
     Bind(wxEVT_CLOSE_WINDOW, &FBframeopen::OnClose, this);
+    signUpLink->Bind(wxEVT_HYPERLINK, &FBframeopen::OnSignUp, this);
     emailCombo->Bind(wxEVT_COMBOBOX, &FBframeopen::OnEmailSelected, this);
     emailCombo->Bind(wxEVT_SET_FOCUS, &FBframeopen::OnEmailFocus, this);
     removeEmailButton->Bind(wxEVT_BUTTON, &FBframeopen::OnRemoveEmail, this);

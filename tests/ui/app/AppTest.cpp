@@ -6,6 +6,7 @@
 #include "messaging/wxEVENT.h"
 #include "tests/ui/support/AppFixture.h"
 #include "ui/main/Frame.h"
+#include "ui/main/SecretClipboard.h"
 #include "ui/progress/Frameprogress.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -38,7 +40,7 @@ protected:
     // Registers a factory of RequestWindows and counts what it makes.
     void UseRequestWindows(App::ChildWindow kind)
     {
-        app().SetWindowFactory(kind, [this](const wxEVENT& request) {
+        app().SetWindowFactory(kind, [this](const wxEVENT& request, wxWindow*) {
             ++windowsMade;
             return new RequestWindow(request);
         });
@@ -46,11 +48,15 @@ protected:
 
     static const RequestWindow& AsRequestWindow(wxFrame* window) { return *static_cast<RequestWindow*>(window); }
 
+    // Our copy as a copy command makes it, or another program's.
     static void PutOnClipboard(const wxString& text)
     {
-        wxClipboardLocker locker;
-        ASSERT_FALSE(!locker);
-        ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject(text)));
+        if (text == wxS("our secret")) {
+            ASSERT_TRUE(SecretClipboard::Put(text));
+            return;
+        }
+        const std::string command = "printf '%s' '" + text.utf8_string() + "' | xclip -selection clipboard";
+        ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     static wxString ClipboardText()
@@ -87,7 +93,8 @@ TEST_F(AppTest, StartUpSetsThePropertiesAndShowsTheMainWindow)
 }
 
 // Start-up ends by delivering Open, which asks for the open window over the
-// main window, answering to the main window with "opendone".
+// main window, answering to the main window with "opendone". It is shown once
+// the main window is on the screen, floating on it.
 TEST_F(AppTest, StartUpShowsTheOpenWindowOverTheMainWindow)
 {
     StopApp();
@@ -100,7 +107,7 @@ TEST_F(AppTest, StartUpShowsTheOpenWindowOverTheMainWindow)
     EXPECT_EQ(request.GetLongParam(wxS("_eventid")), Frame::EventId);
     EXPECT_EQ(request.GetStringParam(wxS("_callbackdone")), wxS("opendone"));
     EXPECT_EQ(app().WindowStack(), std::vector<wxWindow*>{app().frameopen});
-    EXPECT_TRUE(app().frameopen->IsShown());
+    EXPECT_TRUE(RunUntil([this] { return app().frameopen->IsShown(); }));
     EXPECT_TRUE(frame().IsEnabled());
 
     // A second Open while it is shown makes no second window.
@@ -190,7 +197,7 @@ TEST_F(AppTest, FeedbackWindowOpensOnceAndClosesOnFeedbackDone)
     EXPECT_TRUE(RunUntil([this] { return app().framefeedback == nullptr; }));
     EXPECT_TRUE(app().WindowStack().empty());
 
-    app().SetWindowFactory(App::ChildWindow::Feedback, [this](const wxEVENT& second) {
+    app().SetWindowFactory(App::ChildWindow::Feedback, [this](const wxEVENT& second, wxWindow*) {
         EXPECT_EQ(second.GetStringParam(wxS("subject")), wxS("suggestion"));
         ++windowsMade;
         return new RequestWindow(second);
@@ -276,7 +283,7 @@ TEST_F(AppTest, CloseAndExitEndTheProcessAndClearOurCopy)
     const Case cases[] = {
         {"our secret", true, ""},
         {"our secret", false, ""},
-        {"the user's text", true, "the user's text"},
+        {"copied by the user", true, "copied by the user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onClipboard);

@@ -441,7 +441,8 @@ TEST_F(FrameexportTest, ChoicesAreRememberedAsTheBoxesSay)
     EXPECT_FALSE(second.rememberPasswordBox->GetValue());
     dialogs.shown.clear();
 
-    // Removing the selected entry saves the list without it.
+    // Removing the selected entry, once confirmed, saves the list without it.
+    dialogs.SetNextAnswer(wxID_YES);
     Click(second.removeButton);
     EXPECT_TRUE(second.locationCombo->GetValue().empty());
     EXPECT_EQ(Entries(second.locationCombo).size(), 2u);

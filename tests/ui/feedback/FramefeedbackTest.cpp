@@ -97,7 +97,7 @@ TEST_F(FramefeedbackTest, EachMenuCommandPreselectsItsSubjectInOneWindow)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(FramefeedbackTest, FieldErrorsShowTogetherAndClearOnFocus)
+TEST_F(FramefeedbackTest, FieldErrorsShowTogetherAndClearWhenTheFieldChanges)
 {
     Framefeedback& window = OpenFrom(wxS("Report a Problem"));
     const wxString invalid = wxS("The email entered is invalid");
@@ -135,11 +135,17 @@ TEST_F(FramefeedbackTest, FieldErrorsShowTogetherAndClearOnFocus)
             }
         }
         EXPECT_EQ(app().frameprogress, nullptr);
-        // Each error goes when its field gets the focus; the text stays.
+        // Each error goes when its field is changed; the focus alone keeps it.
         for (const auto& f : fields) {
+            auto* entry = dynamic_cast<wxTextEntry*>(f.field);
+            ASSERT_NE(entry, nullptr);
+            const wxString typed = entry->GetValue();
             f.field->SetFocus();
-            EXPECT_TRUE(RunUntil([&] { return !f.text->IsShown(); })) << f.expected;
+            EXPECT_EQ(f.text->IsShown(), !f.expected.empty()) << f.expected;
+            entry->AppendText(wxS(" "));
+            EXPECT_FALSE(f.text->IsShown()) << f.expected;
             EXPECT_EQ(f.field->GetBackgroundColour(), *wxWHITE);
+            entry->ChangeValue(typed);
         }
         EXPECT_EQ(window.emailField->GetValue(), wxString::FromUTF8(c.email));
     }

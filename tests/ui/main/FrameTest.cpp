@@ -98,7 +98,7 @@ TEST_F(FrameTest, MenusAsTheUserSeesThem)
     };
     const Entry items[] = {
         {"File", "Export...", "Ctrl+E", "Export plain text data to your hard drive"},
-        {"File", "Exit", "Ctrl+X", "Exit the application"},
+        {"File", "Exit", "Ctrl+Q", "Exit the application"},
         {"Edit", "Copy Username", "Ctrl+B", "Copy the username name to the clipboard"},
         {"Edit", "Copy Password", "Ctrl+C", "Copy the password to the clipboard"},
         {"Edit", "Copy Url", "Ctrl+U", "Copy the URL to the clipboard"},
@@ -298,7 +298,8 @@ TEST_F(FrameTest, HelpOpensTheHelpPageOverHttps)
 }
 
 // Real key presses through the X server: while the search box has the focus,
-// Ctrl+X and Ctrl+C cut and copy its text; elsewhere Ctrl+X is Exit.
+// Ctrl+X and Ctrl+C cut and copy its text; elsewhere Ctrl+X does nothing and
+// Ctrl+Q is Exit.
 TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
 {
     frame().EnableDataCommands(true);
@@ -335,6 +336,9 @@ TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
     keys.Char('c', wxMOD_CONTROL);
     EXPECT_TRUE(RunUntil([&] { return copyPasswordCommands == 1; }, std::chrono::seconds(2)));
     keys.Char('x', wxMOD_CONTROL);
+    RunFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(app().terminations.empty());
+    keys.Char('q', wxMOD_CONTROL);
     EXPECT_TRUE(RunUntil([&] { return !app().terminations.empty(); }, std::chrono::seconds(2)));
     EXPECT_EQ(search.GetValue(), wxS("bankbank"));
 }
@@ -345,7 +349,8 @@ protected:
     {
         FrameTest::SetUp();
         for (const auto kind : {App::ChildWindow::Open, App::ChildWindow::Export}) {
-            app().SetWindowFactory(kind, [](const wxEVENT&) { return new wxFrame(nullptr, wxID_ANY, wxS("window")); });
+            app().SetWindowFactory(
+                kind, [](const wxEVENT&, wxWindow*) { return new wxFrame(nullptr, wxID_ANY, wxS("window")); });
         }
     }
     void TearDown() override

@@ -103,8 +103,10 @@ bool AppFixture::RunUntil(const std::function<bool()>& done, std::chrono::millis
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     wxGUIEventLoop loop;
     wxTimer timer;
+    // A modal dialog may run a loop of its own inside this one (and a test
+    // may wait inside that); only the innermost loop can be left.
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done() || std::chrono::steady_clock::now() > deadline)
+        if (wxEventLoopBase::GetActive() == &loop && (done() || std::chrono::steady_clock::now() > deadline))
             loop.Exit();
     });
     timer.Start(5);
