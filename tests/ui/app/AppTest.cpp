@@ -49,14 +49,16 @@ protected:
     static const RequestWindow& AsRequestWindow(wxFrame* window) { return *static_cast<RequestWindow*>(window); }
 
     // Our copy as a copy command makes it, or another program's.
-    static void PutOnClipboard(const wxString& text)
+    void PutOnClipboard(const wxString& text)
     {
         if (text == wxS("our secret")) {
             ASSERT_TRUE(SecretClipboard::Put(text));
             return;
         }
+        // xclip takes the clipboard in a process of its own, a moment later.
         const std::string command = "printf '%s' '" + text.utf8_string() + "' | xclip -selection clipboard";
         ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(RunUntil([&] { return ClipboardText() == text; }));
     }
 
     static wxString ClipboardText()
