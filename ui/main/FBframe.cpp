@@ -234,6 +234,9 @@ void FBframe::CreateClientArea()
 
     SetSashOnFirstIdle(outerSplitter, FromDIP(220));
     SetSashOnFirstIdle(middleSplitter, -FromDIP(250));
+    // The window manager maximises the window after its first idle event:
+    // the site list takes the room it gains, the bottom area keeps its height.
+    middleSplitter->SetSashGravity(1.0);
     SetSashOnFirstIdle(innerSplitter, FromDIP(326));
 }
 

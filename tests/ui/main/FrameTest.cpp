@@ -343,6 +343,34 @@ TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
     EXPECT_EQ(search.GetValue(), wxS("bankbank"));
 }
 
+// Real key presses: Ctrl+F puts the focus in the search box, and Tab and
+// Shift+Tab walk the search box, the lists and the notes in reading order,
+// passing over what is hidden (the details pane, the reprompt bar). The
+// notes title is no stop.
+TEST_F(FrameTest, CtrlFAndTabWalkTheSearchBoxAndThePanes)
+{
+    frame().EnableDataCommands(true);
+    frame().Raise();
+    wxUIActionSimulator keys;
+    const auto focusIn = [](wxWindow* stop) {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == stop || stop->IsDescendant(const_cast<wxWindow*>(focus)));
+    };
+    frame().siteList->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return focusIn(frame().siteList); }));
+    keys.Char('f', wxMOD_CONTROL);
+    EXPECT_TRUE(RunUntil([&] { return focusIn(frame().searchCtrl); }));
+
+    wxWindow* const forward[] = {frame().groupList, frame().siteList, frame().notesText, frame().searchCtrl};
+    for (wxWindow* next : forward) {
+        keys.Char(WXK_TAB);
+        EXPECT_TRUE(RunUntil([&] { return focusIn(next); })) << next->GetName();
+    }
+    keys.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(RunUntil([&] { return focusIn(frame().notesText); }));
+    EXPECT_TRUE(app().terminations.empty());
+}
+
 class FrameEventsTest : public FrameTest {
 protected:
     void SetUp() override
