@@ -115,6 +115,8 @@ void App::CreateMainWindow()
     frame->Maximize();
     frame->Show();
     SetTopWindow(frame);
+    // The window manager maps the main window while the open window is built.
+    WindowStacking::SendRequests();
 }
 
 int App::OnExit()

@@ -81,6 +81,11 @@ void WindowStacking::ShowOver(wxTopLevelWindow* window, wxWindow* below)
         below->GetHandle(), "map-event", G_CALLBACK(OnBelowMapped), pending, FreePending, GConnectFlags(0));
 }
 
+void WindowStacking::SendRequests()
+{
+    gdk_display_flush(gdk_display_get_default());
+}
+
 void WindowStacking::Present(wxWindow* window)
 {
     auto* topLevel = dynamic_cast<wxTopLevelWindow*>(window);

@@ -29,6 +29,11 @@ public:
     // window is first shown.
     static void WatchMapping(wxWindow* window);
 
+    // Sends what the toolkit has asked of the display server so far (a
+    // window's map, for one), so the server and the window manager work on
+    // it while the program goes on.
+    static void SendRequests();
+
     // True while the window is mapped on the screen; for a window not
     // watched, once the toolkit asked for the map.
     static bool IsMapped(wxWindow* window);
