@@ -164,6 +164,11 @@ TEST_F(WindowStackTest, TheOpenWindowIsOnTopAndActiveAtStartAndAfterCtrlO)
     EXPECT_TRUE(OnTopAndActive(open)) << DesktopProbe::Describe();
     EXPECT_EQ(app().frameopen, open);
     EXPECT_TRUE(FocusOn(window().emailCombo));
+
+    // Escape is Cancel; the main window is active again.
+    DesktopProbe::PressKeys("Escape");
+    EXPECT_TRUE(RunUntil([this] { return app().frameopen == nullptr && DesktopProbe::Active() == main; }))
+        << DesktopProbe::Describe();
 }
 
 TEST_F(WindowStackTest, AFailedOpensBoxIsOnTopThenTheOpenWindowHasTheFocus)
@@ -244,6 +249,13 @@ TEST_F(WindowStackTest, TheGridDialogIsOnTopAndItsCloseBoxGivesTheOpenWindowBack
     PressOpen();
     ASSERT_TRUE(RunUntil([this] { return !dialogs.shown.empty() && !app().frameprogress; }, std::chrono::seconds(30)));
     EXPECT_EQ(dialogs.shown[0].caption, wxS("Grid Multifactor Authentication"));
+    EXPECT_TRUE(OnTopAndActive(&open)) << DesktopProbe::Describe();
+    EXPECT_TRUE(FocusOn(open.passwordText));
+
+    // Escape does what the close box does.
+    dialogs.SetNextAnswer(ShowForReal([](unsigned long) {}, "Escape"));
+    PressOpen();
+    ASSERT_TRUE(RunUntil([&] { return dialogs.shown.size() == 2 && !app().frameprogress; }, std::chrono::seconds(30)));
     EXPECT_TRUE(OnTopAndActive(&open)) << DesktopProbe::Describe();
     EXPECT_TRUE(FocusOn(open.passwordText));
     service.Stop();
