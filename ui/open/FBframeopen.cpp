@@ -25,8 +25,6 @@ namespace {
 
 constexpr int FormGap = 10;
 constexpr int EmailWidth = 200;
-// Wide enough for the chosen file's name on the browse button.
-constexpr int FilePickerWidth = 140;
 
 wxString ServiceUrl(const wxString& path)
 {
@@ -149,9 +147,16 @@ void FBframeopen::BuildForm(wxSizer* parent)
                             "and decrypt it locally on your computer.  An Internet connection is not required to "
                             "use this option."));
     fileRow->Add(fileRadio, 0, wxALIGN_CENTER_VERTICAL);
+    // GTK's own file chooser button builds a whole file dialog up front,
+    // the costliest part of the window and on the way to the user's first
+    // window; the toolkit's plain browse button opens one only when pressed.
+    // Asking for its text field is what selects it; the field is not shown
+    // (the data-file list below is the field).
     filePicker = new wxFilePickerCtrl(panel, wxID_ANY, wxString(), _("Specify the location of your data file"),
-        wxGetTranslation(DataFileWildcard), wxDefaultPosition, wxSize(FromDIP(FilePickerWidth), -1),
-        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST);
+        wxGetTranslation(DataFileWildcard), wxDefaultPosition, wxDefaultSize,
+        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
+    filePicker->GetTextCtrl()->Hide();
+    filePicker->SetPickerCtrlGrowable(false);
     filePicker->SetToolTip(_("Specify or browse for your encrypted data file on your computer"));
     fileRow->Add(filePicker, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
     locationColumn->Add(fileRow, 0, wxBOTTOM, FromDIP(4));
