@@ -280,10 +280,21 @@ void FBframe::OnSplitterFirstIdle(wxIdleEvent& event)
 {
     event.Skip();
     auto* splitter = static_cast<wxSplitterWindow*>(event.GetEventObject());
-    splitter->Unbind(wxEVT_IDLE, &FBframe::OnSplitterFirstIdle, this);
     const auto position = m_firstSashPositions.find(splitter);
-    if (position == m_firstSashPositions.end())
+    if (position == m_firstSashPositions.end()) {
+        splitter->Unbind(wxEVT_IDLE, &FBframe::OnSplitterFirstIdle, this);
         return;
+    }
+    // Under a window manager the window may still be small at its first idle
+    // events (it is maximised a moment later); the sash is placed once it
+    // fits, so a position from the bottom is not cut short.
+    const wxSize size = splitter->GetClientSize();
+    const int extent = splitter->GetSplitMode() == wxSPLIT_VERTICAL ? size.x : size.y;
+    const int wanted = position->second < 0 ? extent + position->second : position->second;
+    const int minimum = splitter->GetMinimumPaneSize();
+    if (wanted < minimum || extent - wanted - splitter->GetSashSize() < minimum)
+        return;
+    splitter->Unbind(wxEVT_IDLE, &FBframe::OnSplitterFirstIdle, this);
     splitter->SetSashPosition(position->second);
     m_firstSashPositions.erase(position);
 }
