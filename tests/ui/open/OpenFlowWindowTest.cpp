@@ -281,6 +281,9 @@ TEST_F(ServiceWindowTest, RefusalsShowBesideTheFieldsOrInABox)
             EXPECT_TRUE(dialogs.shown.empty());
             EXPECT_EQ(window().FieldError(c.field).Text(), Wide(c.text));
             EXPECT_TRUE(window().FieldError(c.field).IsShown());
+            // Once the progress window is gone the focus is on the refused field.
+            wxWindow* field = window().FieldError(c.field).Field();
+            EXPECT_TRUE(RunUntil([field] { return wxWindow::FindFocus() == field; }));
             window().ClearFieldError(c.field);
         } else {
             ASSERT_EQ(dialogs.shown.size(), 1u);
