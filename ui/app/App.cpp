@@ -2,6 +2,7 @@
 
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
+#include "app/OpenHandOver.h"
 #include "app/OsInfo.h"
 #include "app/ServiceUrl.h"
 #include "app/SettingsStore.h"
@@ -185,25 +186,16 @@ void App::ShowExportWindow(const wxEVENT& request)
     MakeChildWindow(ChildWindow::Export, frameexport, request);
 }
 
-void App::CloseOpenWindow()
+void App::CloseOpenWindow(OpenOutcome outcome)
 {
-    if (properties.HasString(wxS("emailtemp"))) {
-        const wxString email = properties.GetString(wxS("emailtemp"), NO_DEFAULT);
-        if (!email.empty()) {
-            properties.SetString(wxS("emailtemp"), wxString());
-            properties.SetString(wxS("email"), email);
+    OpenHandOver handOver(properties);
+    if (outcome == OpenOutcome::VaultShown && handOver.Commit()) {
+        if (frame) {
+            frame->SetStatusText(properties.GetString(OpenHandOver::EmailKey, NO_DEFAULT), 0);
+            frame->EnableDataCommands(true);
         }
-        if (frame)
-            frame->SetStatusText(email, 0);
-    }
-    if (properties.HasString(wxS("keyhextemp"))) {
-        wxString key = properties.GetString(wxS("keyhextemp"), NO_DEFAULT);
-        if (!key.empty()) {
-            properties.SetString(wxS("keyhextemp"), wxString());
-            properties.SetString(wxS("keyhex"), std::move(key));
-            if (frame)
-                frame->EnableDataCommands(true);
-        }
+    } else {
+        handOver.Discard();
     }
     if (frameopen) {
         CloseChildWindow(frameopen);

@@ -51,11 +51,18 @@ public:
     // Which window a show operation makes; without a factory it shows nothing.
     void SetWindowFactory(ChildWindow kind, WindowFactory factory);
 
+    // How an open ended when its window closes.
+    enum class OpenOutcome {
+        NoVault,  // cancelled, closed or failed
+        VaultShown,  // the main window parsed and shows the vault
+    };
+
     void ShowOpenWindow(const wxEVENT& request);
-    // Hands "emailtemp" and "keyhextemp" over to "email" and "keyhex" (the
-    // email to the status bar, a key enables the data commands), closes the
-    // open window and raises the main window.
-    void CloseOpenWindow();
+    // With a shown vault, hands what the open staged over to "email" and
+    // "keyhex" (the email to the status bar; a key enables the data
+    // commands); without one, wipes it and leaves the open vault's values as
+    // they were. Then closes the open window and raises the main window.
+    void CloseOpenWindow(OpenOutcome outcome = OpenOutcome::NoVault);
     void ShowProgressWindow();
     void CloseProgressWindow();
     void ShowFeedbackWindow(const wxEVENT& request);

@@ -242,7 +242,7 @@ void Frame::OpenDone(wxEVENT& message)
     auto vault = std::make_shared<VaultData>();
     if (document && ParseXml(std::move(*document), *vault, app.properties)) {
         PopulateLists(std::move(vault));
-        app.CloseOpenWindow();
+        app.CloseOpenWindow(App::OpenOutcome::VaultShown);
     }
     app.CloseProgressWindow();
     if (document)

@@ -1,13 +1,14 @@
 #include "ui/open/Frameopen.h"
 
-#include "ui/app/App.h"
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/EmailAddress.h"
+#include "app/OpenHandOver.h"
 #include "app/SettingsStore.h"
-#include "crypto/VaultCrypto.h"
 #include "crypto/SecureWipe.h"
+#include "crypto/VaultCrypto.h"
 #include "messaging/ThreadSend.h"
+#include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/open/Dialoggrid.h"
 #include "ui/open/Dialogozmira.h"
@@ -48,9 +49,8 @@ const wxString InvalidEmailText = wxS("The email entered is invalid");
 const wxString MissingPasswordText = wxS("Please enter your Tessarin master password");
 const wxString InvalidDataFileText = wxS("Please specify a valid data file");
 const wxString RememberPasswordCaption = wxS("Are You Sure?");
-const wxString RememberPasswordText = wxS(
-    "Are you sure you would like to have your password remembered?\n"
-    "Doing so will significantly reduce the security of your data.");
+const wxString RememberPasswordText = wxS("Are you sure you would like to have your password remembered?\n"
+                                          "Doing so will significantly reduce the security of your data.");
 
 bool IsAscii(const wxString& text)
 {
@@ -69,13 +69,10 @@ wxString Flag(bool on)
 }  // namespace
 
 Frameopen::Frameopen(const wxEVENT& request)
-    : FBframeopen(nullptr),
-      m_settings(*TheApp().settings),
-      m_callerRequest(request),
+    : FBframeopen(nullptr), m_settings(*TheApp().settings), m_callerRequest(request),
       m_emailError(emailCombo, emailErrorIcon, emailErrorText),
       m_passwordError(passwordText, passwordErrorIcon, passwordErrorText),
-      m_dataFileError(dataFileCombo, dataFileErrorIcon, dataFileErrorText),
-      m_localOpener(TheApp().properties, *this),
+      m_dataFileError(dataFileCombo, dataFileErrorIcon, dataFileErrorText), m_localOpener(TheApp().properties, *this),
       m_fetcher(TheApp().properties, *this)
 {
     LoadSettings();
@@ -89,9 +86,8 @@ Frameopen::~Frameopen()
 
 void Frameopen::Install(App& app)
 {
-    app.SetWindowFactory(App::ChildWindow::Open, [](const wxEVENT& request) -> wxFrame* {
-        return new Frameopen(request);
-    });
+    app.SetWindowFactory(
+        App::ChildWindow::Open, [](const wxEVENT& request) -> wxFrame* { return new Frameopen(request); });
 }
 
 void Frameopen::LoadSettings()
@@ -117,8 +113,8 @@ void Frameopen::LoadSettings()
         dataFileCombo->Enable();
     }
 
-    LoadDataFiles(m_settings.GetSettingList(DataFilesKey), rememberLocation == wxS("1"),
-        m_settings.GetSetting(DataFileSelKey));
+    LoadDataFiles(
+        m_settings.GetSettingList(DataFilesKey), rememberLocation == wxS("1"), m_settings.GetSetting(DataFileSelKey));
 
     rememberEmailCheck->SetValue(rememberEmail == wxS("1"));
     rememberPasswordCheck->SetValue(rememberPassword == wxS("1"));
@@ -210,8 +206,8 @@ void Frameopen::RewriteDB()
             const auto password = m_emailpass.find(entry);
             ReportError(password != m_emailpass.end(), wxS("RewriteDB could not find email"));
             const bool known = password != m_emailpass.end();
-            m_settings.AddSetting(entry + EmailPassSeparator + (known && rememberPassword ? password->second : wxString()),
-                EmailPassKey);
+            m_settings.AddSetting(
+                entry + EmailPassSeparator + (known && rememberPassword ? password->second : wxString()), EmailPassKey);
             shownListed = shownListed || entry == shown;
         }
         if (shownListed)
@@ -504,9 +500,7 @@ void Frameopen::OpenLocalFile(const wxString& email, const wxString& password, c
         dataFileCombo->Append(path);
     // Remembered before it is known whether the file opens.
     RewriteDB();
-    Properties& properties = TheApp().properties;
-    properties.SetString(wxS("keyhextemp"), key);
-    properties.SetString(wxS("emailtemp"), email);
+    OpenHandOver(TheApp().properties).StageCredentials(email, key);
     m_localOpener.OpenLocalData(email, key, path);
     WipeText(key);
 }

@@ -2,6 +2,7 @@
 
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
@@ -37,8 +38,8 @@ const wxString GetDataAck = wxS("fobbetgetdataack");
 const wxString VerifyOzmiraAck = wxS("fobbetverifyozmiraotpack");
 const wxString VerifyYubiKeyAck = wxS("fobbetverifyyubikeyotpack");
 
-const wxString ConnectivityFailureFormat =
-    wxS("We could not connect to the Internet.\nPlease check your Internet settings and try again.\nError: frameopen(%d)");
+const wxString ConnectivityFailureFormat = wxS(
+    "We could not connect to the Internet.\nPlease check your Internet settings and try again.\nError: frameopen(%d)");
 const wxString RestrictedAccessText =
     wxS("We could not log you in to your account, because your IP address has changed.");
 const wxString MultifactorErrorText =
@@ -158,8 +159,7 @@ wxString ServerFetcher::GetXMLRC(const XmlData* response)
 void ServerFetcher::ShowConnectivityFailure(int32_t rc)
 {
     m_user.ShowMessage(wxGetTranslation(ConnectivityFailureCaption),
-                       wxString::Format(wxGetTranslation(ConnectivityFailureFormat), static_cast<int>(rc)),
-                       MessageIcon::Error);
+        wxString::Format(wxGetTranslation(ConnectivityFailureFormat), static_cast<int>(rc)), MessageIcon::Error);
 }
 
 void ServerFetcher::OnGetDataAck(wxEVENT& message)
@@ -175,15 +175,15 @@ void ServerFetcher::OnGetDataAck(wxEVENT& message)
     if (result == wxS("OK")) {
         ReceiveVault(std::move(response));
     } else if (result == wxS("SERVER_yubikeyreqd") || result == wxS("SERVER_ozmirareqd") ||
-               result == wxS("SERVER_gridreqd")) {
+        result == wxS("SERVER_gridreqd")) {
         AskSecondFactor(result, *response);
     } else if (result == wxS("SERVER_usernamewrong")) {
         m_user.ShowFieldError(OpenField::Email, wxGetTranslation(UnknownEmailText));
     } else if (result == wxS("SERVER_passwordwrong")) {
         m_user.ShowFieldError(OpenField::Password, wxGetTranslation(WrongPasswordText));
     } else if (result == wxS("SERVER_iprestricted")) {
-        m_user.ShowMessage(wxGetTranslation(RestrictedAccessCaption), wxGetTranslation(RestrictedAccessText),
-                           MessageIcon::Error);
+        m_user.ShowMessage(
+            wxGetTranslation(RestrictedAccessCaption), wxGetTranslation(RestrictedAccessText), MessageIcon::Error);
     } else {
         ReportError(false, wxString::Format(wxS("fobbetgetdataack error invalid xmlrc=%s"), result));
     }
@@ -265,12 +265,9 @@ void ServerFetcher::ReceiveVault(std::unique_ptr<XmlData> response)
 
     m_user.RememberCredentials();
     wxString key = m_properties.GetString(KeyKey, NO_DEFAULT);
-    m_properties.SetString(wxS("keyhextemp"), key);
-    m_properties.SetString(wxS("emailtemp"), m_properties.GetString(EmailKey, NO_DEFAULT));
     m_properties.SetString(LocalDataOpener::EncryptedDataTypeKey, wxString());
 
     std::string keyhex = ToUtf8(key);
-    WipeText(key);
     std::string copy;
     std::string kind;
     const bool built = BuildEncryptedCopy(data, document, keyhex, copy, kind);
@@ -279,11 +276,15 @@ void ServerFetcher::ReceiveVault(std::unique_ptr<XmlData> response)
     SecureWipe(data.ozmirapassword);
     SecureWipe(data.otpsecretenckey);
     if (!built) {
+        WipeText(key);
         SecureWipe(document);
-        m_user.ShowMessage(wxGetTranslation(MultifactorErrorCaption), wxGetTranslation(MultifactorErrorText),
-                           MessageIcon::Error);
+        m_user.ShowMessage(
+            wxGetTranslation(MultifactorErrorCaption), wxGetTranslation(MultifactorErrorText), MessageIcon::Error);
         return;
     }
+    // Staged for the parser; handed over only once the vault is shown.
+    OpenHandOver(m_properties).StageCredentials(m_properties.GetString(EmailKey, NO_DEFAULT), key);
+    WipeText(key);
     m_properties.SetString(LocalDataOpener::EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
     m_properties.SetBytes(LocalDataOpener::EncryptedDataKey, std::move(copy));
     m_user.HandOverDocument(std::move(document));
