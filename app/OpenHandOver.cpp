@@ -2,10 +2,16 @@
 
 #include "app/Properties.h"
 
+#include <utility>
+
 const wxString OpenHandOver::EmailKey = wxS("email");
 const wxString OpenHandOver::KeyKey = wxS("keyhex");
+const wxString OpenHandOver::EncryptedDataKey = wxS("encrypteddata");
+const wxString OpenHandOver::EncryptedDataTypeKey = wxS("encrypteddatatype");
 const wxString OpenHandOver::PendingEmailKey = wxS("emailtemp");
 const wxString OpenHandOver::PendingKeyKey = wxS("keyhextemp");
+const wxString OpenHandOver::PendingEncryptedDataKey = wxS("encrypteddatatemp");
+const wxString OpenHandOver::PendingEncryptedDataTypeKey = wxS("encrypteddatatypetemp");
 
 namespace {
 
@@ -30,6 +36,17 @@ void OpenHandOver::StageCredentials(const wxString& email, const wxString& key)
     m_properties.SetString(PendingKeyKey, key);
 }
 
+void OpenHandOver::StageEncryptedCopy(std::string copy, const wxString& kind)
+{
+    m_properties.SetBytes(PendingEncryptedDataKey, std::move(copy));
+    StageEncryptedDataType(kind);
+}
+
+void OpenHandOver::StageEncryptedDataType(const wxString& kind)
+{
+    m_properties.SetString(PendingEncryptedDataTypeKey, kind);
+}
+
 bool OpenHandOver::Commit()
 {
     if (!m_properties.HasText(PendingKeyKey)) {
@@ -38,13 +55,16 @@ bool OpenHandOver::Commit()
     }
     m_properties.MoveString(PendingEmailKey, EmailKey);
     m_properties.MoveString(PendingKeyKey, KeyKey);
+    m_properties.MoveBytes(PendingEncryptedDataKey, EncryptedDataKey);
+    m_properties.MoveString(PendingEncryptedDataTypeKey, EncryptedDataTypeKey);
     Discard();
     return true;
 }
 
 void OpenHandOver::Discard()
 {
-    for (const wxString* key : {&PendingEmailKey, &PendingKeyKey})
+    for (const wxString* key :
+        {&PendingEmailKey, &PendingKeyKey, &PendingEncryptedDataKey, &PendingEncryptedDataTypeKey})
         m_properties.Wipe(*key);
     for (const wxChar* key : OtherTemporaries)
         m_properties.Wipe(key);

@@ -1,5 +1,6 @@
 #include "cli/CliUser.h"
 
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "cli/ServiceLink.h"
 #include "cli/StdinLines.h"
@@ -62,7 +63,7 @@ wxString MissingFactorLine(SecondFactorKind kind, bool offline)
         return wxS("The Tessarin service asks for the grid: give the four grid values, separated by single "
                    "spaces, on the second line of standard input.");
     return wxS("The Tessarin service asks for ") + KindName(kind) +
-           wxS(" one-time password: give it on the second line of standard input.");
+        wxS(" one-time password: give it on the second line of standard input.");
 }
 
 // The coordinates a grid challenge asks for, as the grid dialog labels them:
@@ -176,8 +177,11 @@ void CliUser::HandOverDocument(std::string document)
 {
     m_documentReceived = true;
     if (!m_keepEncryptedCopy)
-        m_properties.SetBytes(LocalDataOpener::EncryptedDataKey, std::string());
+        m_properties.SetBytes(OpenHandOver::PendingEncryptedDataKey, std::string());
     m_parse = ParseXml(std::move(document), m_vault, m_properties);
+    // What the open staged belongs to the vault now read.
+    if (m_parse)
+        OpenHandOver(m_properties).Commit();
 }
 
 void CliUser::PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields)
@@ -226,7 +230,7 @@ wxString CliUser::ErrorLine() const
     if (outcome == ExitPartialRead)
         return wxString::Format(wxS("fobbet-cli: the vault was read only in part: the document breaks off or is "
                                     "damaged at row %d, column %d; %zu sites were read."),
-                                m_parse.errorRow, m_parse.errorColumn, m_vault.accounts.size());
+            m_parse.errorRow, m_parse.errorColumn, m_vault.accounts.size());
     if (outcome == ExitDocumentRejected) {
         if (!m_documentReceived)
             return wxS("The second factor given does not unlock this data.");
@@ -241,7 +245,7 @@ wxString CliUser::ErrorLine() const
     if (m_caption.empty() && outcome == ExitServiceUnreachable)
         return wxS("The Tessarin service gave an answer that could not be used.");
     if (m_caption.empty())
-        return OneLine(wxGetTranslation(LocalDataOpener::DecryptionFailedCaption),
-                       wxS("The data file could not be opened."));
+        return OneLine(
+            wxGetTranslation(LocalDataOpener::DecryptionFailedCaption), wxS("The data file could not be opened."));
     return OneLine(m_caption, m_text);
 }

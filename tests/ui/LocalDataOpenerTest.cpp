@@ -22,9 +22,8 @@ namespace {
 
 const wxString Email = wxS("Owner@Example.com");
 const wxString Password = wxS("Tr0ub4dor & 3");
-const wxString DecryptionFailedText = wxS(
-    "We could not decrypt the specified file with the credentials you provided.\n"
-    "Please ensure your credentials are correct.");
+const wxString DecryptionFailedText = wxS("We could not decrypt the specified file with the credentials you provided.\n"
+                                          "Please ensure your credentials are correct.");
 const std::string OzmiraPassword = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0";
 const std::string YubiKeyOtp = "ccccccbtkvdelhbhitgtcviuhdcfnbtujlhjbvkfjgdl";
 const std::string SameYubiKeyOtp = "ccccccbtkvdenrrjgiverlujgkklcclhgfjehhhkeirc";
@@ -50,10 +49,7 @@ protected:
         return Path(name);
     }
 
-    void Open(const std::string& path, const wxString& email = Email)
-    {
-        Open(path, email, opener);
-    }
+    void Open(const std::string& path, const wxString& email = Email) { Open(path, email, opener); }
     void Open(const std::string& path, const wxString& email, LocalDataOpener& target)
     {
         target.OpenLocalData(email, wxString::FromUTF8(key.c_str()), wxString::FromUTF8(path.c_str()));
@@ -110,18 +106,21 @@ TEST_F(LocalDataOpenerTest, UnreadableFileShowsFailedToOpenAndChangesNothing)
 
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_EQ(user.messages[0].caption, wxS("Failed to open file"));
-        EXPECT_EQ(user.messages[0].text,
-                  wxS("We could not open the specified file.\nPlease check that the file exists."));
+        EXPECT_EQ(
+            user.messages[0].text, wxS("We could not open the specified file.\nPlease check that the file exists."));
         EXPECT_EQ(user.messages[0].icon, MessageIcon::Error);
         EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), "before");
         EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("")), wxS("ozmiraoffline"));
     }
 }
 
-TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndKeepsTheEncryptedText)
+// The encrypted text is staged with the document; what the open vault's
+// export writes changes only once the opener shows the new vault.
+TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndStagesTheEncryptedText)
 {
     const std::string xml = SampleXml();
     const std::string content = Encrypt(key, xml);
+    properties.SetBytes(wxS("encrypteddata"), "copy of the open vault");
     properties.SetString(wxS("encrypteddatatype"), wxS("yubikeyoffline"));
 
     Open(WriteFile("backup_tsn.xml", content));
@@ -129,8 +128,10 @@ TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndKeepsTheEncryptedTex
     EXPECT_TRUE(user.messages.empty());
     ASSERT_EQ(user.documents.size(), 1u);
     EXPECT_EQ(user.documents[0], xml);
-    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), content);
-    EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("x")), wxS(""));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddatatemp")), content);
+    EXPECT_EQ(properties.GetString(wxS("encrypteddatatypetemp"), wxS("x")), wxS(""));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), "copy of the open vault");
+    EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("x")), wxS("yubikeyoffline"));
 }
 
 TEST_F(LocalDataOpenerTest, BinaryAccountFileOpensOnlyForTheEmailAsStored)
@@ -167,11 +168,11 @@ TEST_F(LocalDataOpenerTest, UndecryptableContentShowsDecryptionFailed)
     } cases[] = {
         {"wrong password", "a.xml", Encrypt(wrongKey, SampleXml())},
         {"text that is no document", "b.xml", Encrypt(key, "hello, world")},
-        {"ENCU length runs past the end", "c.xml", "TSAV" + VaultFixture::Item("42") + "ENCU" +
-                                                       VaultFixture::BigEndian(0xfffffff0u) + "QUJD"},
+        {"ENCU length runs past the end", "c.xml",
+            "TSAV" + VaultFixture::Item("42") + "ENCU" + VaultFixture::BigEndian(0xfffffff0u) + "QUJD"},
         {"ENCU length one past the end", "d.xml",
-         "TSAV" + VaultFixture::Item("42") + encu.substr(0, 4) + VaultFixture::BigEndian(encu.size() - 7) +
-             encu.substr(8)},
+            "TSAV" + VaultFixture::Item("42") + encu.substr(0, 4) + VaultFixture::BigEndian(encu.size() - 7) +
+                encu.substr(8)},
         {"TSAV without ENCU", "e.xml", "TSAV" + VaultFixture::Item("42")},
     };
     for (const auto& c : cases) {
@@ -193,7 +194,7 @@ TEST_F(LocalDataOpenerTest, ProtectedFileIsUnprotectedOnlyForTheLowerCaseExtensi
     EXPECT_TRUE(user.messages.empty());
     EXPECT_EQ(user.documents.size(), 1u);
     // The encrypted export writes the unprotected form.
-    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), layer2);
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddatatemp")), layer2);
 
     user = FakeUser();
     Open(WriteFile("data.SXML", protectedContent));
@@ -202,8 +203,8 @@ TEST_F(LocalDataOpenerTest, ProtectedFileIsUnprotectedOnlyForTheLowerCaseExtensi
 
 TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
 {
-    const std::string yubiKey =
-        ToUtf8(Sha256Hex(DerivePasswordHash(wxS("OrchidTulipMint"), wxString::FromUTF8(YubiKeyOtp.substr(0, 12).c_str()))));
+    const std::string yubiKey = ToUtf8(
+        Sha256Hex(DerivePasswordHash(wxS("OrchidTulipMint"), wxString::FromUTF8(YubiKeyOtp.substr(0, 12).c_str()))));
     enum Outcome { Opens, WrongFactor, DecryptionFailed, InvalidBox, Nothing };
     const struct {
         const char* label;
@@ -233,13 +234,13 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
         Open(WriteFile(kind + ".xml", EnvelopeFile(kind, innerKey)));
 
         ASSERT_EQ(user.requests.size(), 1u);
-        EXPECT_EQ(user.requests[0].kind,
-                  kind == "ozmiraoffline" ? SecondFactorKind::Ozmira : SecondFactorKind::YubiKey);
+        EXPECT_EQ(
+            user.requests[0].kind, kind == "ozmiraoffline" ? SecondFactorKind::Ozmira : SecondFactorKind::YubiKey);
         EXPECT_TRUE(user.requests[0].offline);
         EXPECT_TRUE(user.requests[0].accountName.empty());
         EXPECT_TRUE(user.serverRequests.empty());
 
-        const wxString typeAfter = properties.GetString(wxS("encrypteddatatype"), wxS("unset"));
+        const wxString typeAfter = properties.GetString(wxS("encrypteddatatypetemp"), wxS("unset"));
         switch (c.outcome) {
         case Opens: {
             EXPECT_TRUE(user.messages.empty());
@@ -266,9 +267,9 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
             ASSERT_EQ(user.messages.size(), 1u);
             EXPECT_EQ(user.messages[0].caption, wxS("Invalid Ozmira Offline Password"));
             EXPECT_EQ(user.messages[0].text,
-                      wxS("The Ozmira Offline Password you provided is invalid.\n\nWhen using Ozmira, ensure that "
-                          "you press the 'Copy Offline Password' button and not the 'Generate One Time Password' "
-                          "button."));
+                wxS("The Ozmira Offline Password you provided is invalid.\n\nWhen using Ozmira, ensure that "
+                    "you press the 'Copy Offline Password' button and not the 'Generate One Time Password' "
+                    "button."));
             EXPECT_TRUE(user.documents.empty());
             break;
         case Nothing:
@@ -362,11 +363,11 @@ TEST_F(LocalDataOpenerTest, OnlineEnvelopesAskTheServiceToVerifyTheOneTimePasswo
         EXPECT_TRUE(user.progressShown);
         const std::string body = envelope.substr(envelope.find("\ndata=") + 6);
         EXPECT_EQ(properties.GetString(wxS("encryptedonlinedata"), wxS("")), wxString::FromUTF8(body.c_str()));
-        EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("")), wxString::FromUTF8(c.kind));
+        EXPECT_EQ(properties.GetString(wxS("encrypteddatatypetemp"), wxS("")), wxString::FromUTF8(c.kind));
         ASSERT_EQ(user.serverRequests.size(), 1u);
         EXPECT_EQ(user.serverRequests[0].command, wxString::FromUTF8(c.command));
-        const std::map<wxString, wxString> fields = {{wxS("email"), Email},
-                                                     {wxString::FromUTF8(c.otpField), c.answer.text}};
+        const std::map<wxString, wxString> fields = {
+            {wxS("email"), Email}, {wxString::FromUTF8(c.otpField), c.answer.text}};
         EXPECT_EQ(user.serverRequests[0].fields, fields);
     }
 }
@@ -383,7 +384,7 @@ TEST_F(LocalAccountFilesTest, ListsExactSuffixesDirectlyInTheDataFolder)
     wxString folder;
     ASSERT_TRUE(GetDataFolder(folder));
     for (const char* name : {"a_tsn.act.xml", "b_tsn.act.sxml", "_tsn.act.xml", ".hidden_tsn.act.xml",
-                             "x_tsn.act.xml.bak", "c_TSN.ACT.XML", "d_tsn.act.SXML", "notes.txt"})
+             "x_tsn.act.xml.bak", "c_TSN.ACT.XML", "d_tsn.act.SXML", "notes.txt"})
         Touch(name);
     ASSERT_EQ(mkdir((DataFolder() + "sub_tsn.act.xml").c_str(), 0700), 0);
 
@@ -407,8 +408,8 @@ TEST_F(LocalAccountFilesTest, ReportsAFolderWithoutFiles)
 
     const std::vector<wxString> reports = Diagnostics::Instance().CollectedMessages();
     const wxString expected = wxS("GetLocalAccountFiles() : GetAllFiles() failed dir=") + folder;
-    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
-                            [&](const wxString& entry) { return entry.Contains(expected); }));
+    EXPECT_TRUE(
+        std::any_of(reports.begin(), reports.end(), [&](const wxString& entry) { return entry.Contains(expected); }));
 }
 
 }  // namespace

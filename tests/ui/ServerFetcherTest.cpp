@@ -1,4 +1,6 @@
+#include "ui/open/ServerFetcher.h"
 #include "app/FileHelpers.h"
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
@@ -9,7 +11,6 @@
 #include "tests/ui/VaultFixture.h"
 #include "tools/testservice/TestService.h"
 #include "ui/open/LocalDataOpener.h"
-#include "ui/open/ServerFetcher.h"
 
 #include <fstream>
 
@@ -20,9 +21,8 @@ const wxString Password = wxS("Tr0ub4dor & 3");
 const std::string YubiKeyOtp = "ccccccbtkvdelhbhitgtcviuhdcfnbtujlhjbvkfjgdl";
 const std::string InnerKey = std::string(32, 'a') + std::string(32, 'b');
 const std::string OtpSecretKey = std::string(64, 'c');
-const wxString DecryptionFailedText = wxS(
-    "We could not decrypt the specified file with the credentials you provided.\n"
-    "Please ensure your credentials are correct.");
+const wxString DecryptionFailedText = wxS("We could not decrypt the specified file with the credentials you provided.\n"
+                                          "Please ensure your credentials are correct.");
 
 wxString Wide(const std::string& text)
 {
@@ -49,10 +49,7 @@ SecondFactorAnswer Grid(const char* a, const char* b, const char* c, const char*
 // and hands the answers (event id 18) to the fetcher.
 class WindowUser : public FakeUser, public wxEvtHandler {
 public:
-    WindowUser(Properties& properties) : m_pipeline(properties)
-    {
-        Bind(wxEVT_MESSAGE, &WindowUser::Events, this, 18);
-    }
+    WindowUser(Properties& properties) : m_pipeline(properties) { Bind(wxEVT_MESSAGE, &WindowUser::Events, this, 18); }
     ~WindowUser() override { DeletePendingEvents(); }
 
     void PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields) override
@@ -184,10 +181,14 @@ TEST_F(ServerFetcherTest, AccountWithoutSecondFactorGetsItsVaultInOneRequest)
     EXPECT_EQ(user->serverRequests[0].fields, expected);
     EXPECT_EQ(service->Requests().at(0).Field("cmd"), "fobbetgetdata");
 
+    // Staged for the opener; nothing is handed over before the vault is shown.
     EXPECT_EQ(Property("keyhextemp"), key);
     EXPECT_EQ(Property("emailtemp"), Email);
-    EXPECT_EQ(Property("encrypteddatatype"), "");
-    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), Encrypt(key, xml));
+    EXPECT_EQ(Property("encrypteddatatypetemp"), "");
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddatatemp")), Encrypt(key, xml));
+    for (const wxChar* handedOver : {wxS("keyhex"), wxS("email"), wxS("encrypteddatatype")})
+        EXPECT_FALSE(properties.HasString(handedOver)) << handedOver;
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), "");
 }
 
 TEST_F(ServerFetcherTest, RefusalsShowTheirTextsAndRememberNothing)
@@ -201,9 +202,9 @@ TEST_F(ServerFetcherTest, RefusalsShowTheirTextsAndRememberNothing)
         wxString text;
     } cases[] = {
         {"unknown email", "someone@else.example", Password, false, OpenField::Email,
-         wxS("This email is invalid.\nPlease enter a different email.")},
+            wxS("This email is invalid.\nPlease enter a different email.")},
         {"wrong password", Email, wxS("guess"), false, OpenField::Password,
-         wxS("This password is incorrect.\nPlease enter a correct password\nand double check your email.")},
+            wxS("This password is incorrect.\nPlease enter a correct password\nand double check your email.")},
         {"restricted address", Email, Password, true, OpenField::Email, wxString()},
     };
     for (const auto& c : cases) {
@@ -220,7 +221,7 @@ TEST_F(ServerFetcherTest, RefusalsShowTheirTextsAndRememberNothing)
         EXPECT_FALSE(properties.HasString(wxS("keyhextemp")));
         if (c.restricted) {
             ExpectOnlyMessage(wxS("Restricted Access"),
-                              wxS("We could not log you in to your account, because your IP address has changed."));
+                wxS("We could not log you in to your account, because your IP address has changed."));
             EXPECT_TRUE(user->fieldErrors.empty());
         } else {
             EXPECT_TRUE(user->messages.empty());
@@ -245,8 +246,8 @@ TEST_F(ServerFetcherTest, NoUsableAnswerShowsTheConnectivityFailureWithTheCode)
         Fetch();
 
         ExpectOnlyMessage(wxS("Internet Connectivity Failure"),
-                          wxS("We could not connect to the Internet.\nPlease check your Internet settings and try "
-                              "again.\nError: frameopen(2)"));
+            wxS("We could not connect to the Internet.\nPlease check your Internet settings and try "
+                "again.\nError: frameopen(2)"));
         EXPECT_FALSE(user->progressShown);
         service->Stop();
     }
@@ -351,14 +352,14 @@ TEST_F(ServerFetcherTest, EncryptedCopyFollowsTheDataRow)
         std::string innerKey;
     } cases[] = {
         {"yubikey offline", {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "1"}, {"yubikeypasswordhash", InnerKey}},
-         "yubikeyoffline", InnerKey},
+            "yubikeyoffline", InnerKey},
         {"yubikey online", {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "0"}, {"otpsecretenckey", InnerKey}},
-         "yubikeyonline", InnerKey},
+            "yubikeyonline", InnerKey},
         {"ozmira offline", {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "1"}, {"ozmirapassword", InnerKey}},
-         "ozmiraoffline", InnerKey},
+            "ozmiraoffline", InnerKey},
         {"yubikey undecided, ozmira online",
-         {{"yubikeyenabled", "1"}, {"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", InnerKey}},
-         "ozmiraonline", InnerKey},
+            {{"yubikeyenabled", "1"}, {"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", InnerKey}},
+            "ozmiraonline", InnerKey},
         {"no rule applies", {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "maybe"}}, nullptr, ""},
     };
     for (const auto& c : cases) {
@@ -366,23 +367,25 @@ TEST_F(ServerFetcherTest, EncryptedCopyFollowsTheDataRow)
         ServiceAccount account = Account();
         account.dataAttributes = c.row;
         Start(account);
+        OpenHandOver(properties).Discard();
 
         Fetch();
 
-        // The credentials were accepted either way.
+        // The credentials were accepted either way; the key is staged only
+        // with a copy to go with it.
         EXPECT_EQ(user->credentialsRemembered, 1);
-        EXPECT_EQ(Property("keyhextemp"), key);
+        EXPECT_EQ(Property("keyhextemp"), c.kind ? key : "");
         if (!c.kind) {
             ExpectOnlyMessage(wxS("Multifactor Authentication Error"),
-                              wxS("We could not log you in to your account, due to a multifactor authentication "
-                                  "error."));
+                wxS("We could not log you in to your account, due to a multifactor authentication "
+                    "error."));
             service->Stop();
             continue;
         }
         ASSERT_EQ(user->documents.size(), 1u);
         EXPECT_EQ(user->documents[0], xml);
-        EXPECT_EQ(Property("encrypteddatatype"), c.kind);
-        const std::string copy = properties.GetBytes(wxS("encrypteddata"));
+        EXPECT_EQ(Property("encrypteddatatypetemp"), c.kind);
+        const std::string copy = properties.GetBytes(wxS("encrypteddatatemp"));
         const std::string envelope = Decrypt(key, copy.data(), copy.size(), true, false);
         const std::string header = std::string("type=") + c.kind + "\ndata=";
         ASSERT_EQ(envelope.compare(0, header.size(), header), 0) << envelope.substr(0, 40);
@@ -399,11 +402,11 @@ TEST_F(ServerFetcherTest, OnlineEnvelopeOpensWithTheKeyTheServiceReturns)
         const char* label;
         const char* kind;
         SecondFactorAnswer answer;
-        std::string fileKey;     // the key the file's envelope was made with
-        bool accountHasKey;      // otherwise the service refuses the password
+        std::string fileKey;  // the key the file's envelope was made with
+        bool accountHasKey;  // otherwise the service refuses the password
         int transportFailures;
         bool opened;
-        const char* caption;     // the one box shown, or none
+        const char* caption;  // the one box shown, or none
     } cases[] = {
         {"ozmira", "ozmiraonline", Otp("123456"), OtpSecretKey, true, 0, true, nullptr},
         {"yubikey", "yubikeyonline", Otp(YubiKeyOtp), OtpSecretKey, true, 0, true, nullptr},
@@ -411,7 +414,7 @@ TEST_F(ServerFetcherTest, OnlineEnvelopeOpensWithTheKeyTheServiceReturns)
         {"no key to give", "yubikeyonline", Otp(YubiKeyOtp), OtpSecretKey, false, 0, false, "Decryption Failed"},
         {"service returns another key", "ozmiraonline", Otp("123456"), InnerKey, true, 0, false, nullptr},
         {"service unreachable", "ozmiraonline", Otp("123456"), OtpSecretKey, true, 2, false,
-         "Internet Connectivity Failure"},
+            "Internet Connectivity Failure"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -443,7 +446,7 @@ TEST_F(ServerFetcherTest, OnlineEnvelopeOpensWithTheKeyTheServiceReturns)
             EXPECT_TRUE(user->messages.empty());
         }
         EXPECT_FALSE(user->progressShown);
-        EXPECT_EQ(Property("encrypteddatatype"), c.kind);
+        EXPECT_EQ(Property("encrypteddatatypetemp"), c.kind);
         if (c.caption == nullptr) {
             EXPECT_EQ(Property("encryptedonlinedata"), "");
         }

@@ -1,11 +1,11 @@
 #include "ui/export/Frameexport.h"
 
-#include "ui/app/App.h"
+#include "app/OpenHandOver.h"
 #include "app/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/export/ExportChecks.h"
 #include "ui/export/ExportWriter.h"
-#include "ui/open/LocalDataOpener.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -19,17 +19,15 @@
 namespace {
 
 const wxString RememberPasswordCaption = wxS("Are You Sure?");
-const wxString RememberPasswordText = wxS(
-    "Are you sure you would like to have your password remembered?\nDoing so will significantly reduce the "
-    "security of your data.");
+const wxString RememberPasswordText =
+    wxS("Are you sure you would like to have your password remembered?\nDoing so will significantly reduce the "
+        "security of your data.");
 
 }  // namespace
 
 Frameexport::Frameexport(const wxEVENT& request)
-    : m_callerRequest(request),
-      m_passwordError(passwordField, passwordErrorIcon, passwordErrorText),
-      m_locationError(locationCombo, locationErrorIcon, locationErrorText),
-      m_documentsFolder(DocumentsFolder())
+    : m_callerRequest(request), m_passwordError(passwordField, passwordErrorIcon, passwordErrorText),
+      m_locationError(locationCombo, locationErrorIcon, locationErrorText), m_documentsFolder(DocumentsFolder())
 {
     SetTitle(_("Export Your Data"));
     m_passwordError.Clear();
@@ -44,7 +42,9 @@ Frameexport::~Frameexport()
     Unbind(wxEVT_MESSAGE, &Frameexport::Events, this, EventId);
 }
 
-void Frameexport::Events(wxEVENT&) {}
+void Frameexport::Events(wxEVENT&)
+{
+}
 
 wxString Frameexport::DocumentsFolder()
 {
@@ -189,8 +189,8 @@ bool Frameexport::ConfirmReplace(const wxString& path)
 {
     if (!ExportChecks::FileExists(path))
         return true;
-    return DialogSeam::ShowMessage(wxGetTranslation(ExportChecks::ReplaceCaption),
-               ExportChecks::ReplaceQuestion(path), MessageIcon::Warning, wxOK | wxCANCEL) == wxID_OK;
+    return DialogSeam::ShowMessage(wxGetTranslation(ExportChecks::ReplaceCaption), ExportChecks::ReplaceQuestion(path),
+               MessageIcon::Warning, wxOK | wxCANCEL) == wxID_OK;
 }
 
 // The export runs only when every check passes; the replace question is
@@ -201,8 +201,7 @@ void Frameexport::OnExport(wxCommandEvent&)
     bool passed = CheckFields();
     wxString path = locationCombo->GetValue();
     if (passed) {
-        path = ExportChecks::WithExtension(path,
-            encrypted ? ExportChecks::Type::Encrypted : ExportChecks::Type::Csv);
+        path = ExportChecks::WithExtension(path, encrypted ? ExportChecks::Type::Encrypted : ExportChecks::Type::Csv);
         locationCombo->ChangeValue(path);
         passed = ConfirmReplace(path);
     }
@@ -219,7 +218,7 @@ void Frameexport::OnExport(wxCommandEvent&)
         ReplyToCaller(wxS("exportcsv"), path);
         return;
     }
-    if (!ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(LocalDataOpener::EncryptedDataKey), path)) {
+    if (!ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(OpenHandOver::EncryptedDataKey), path)) {
         app.CloseProgressWindow();
         return;
     }

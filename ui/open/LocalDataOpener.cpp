@@ -2,6 +2,7 @@
 
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
@@ -21,8 +22,6 @@
 #include <memory>
 #include <utility>
 
-const wxString LocalDataOpener::EncryptedDataKey = wxS("encrypteddata");
-const wxString LocalDataOpener::EncryptedDataTypeKey = wxS("encrypteddatatype");
 const wxString LocalDataOpener::EncryptedOnlineDataKey = wxS("encryptedonlinedata");
 const wxString LocalDataOpener::OpenFailedCaption = wxS("Failed to open file");
 const wxString LocalDataOpener::DecryptionFailedCaption = wxS("Decryption Failed");
@@ -32,13 +31,12 @@ const char* const LocalDataOpener::YubiKeyOfflineConstant = "OrchidTulipMint";
 namespace {
 
 const wxString OpenFailedText = wxS("We could not open the specified file.\nPlease check that the file exists.");
-const wxString DecryptionFailedText = wxS(
-    "We could not decrypt the specified file with the credentials you provided.\n"
-    "Please ensure your credentials are correct.");
-const wxString InvalidOzmiraText = wxS(
-    "The Ozmira Offline Password you provided is invalid.\n\n"
-    "When using Ozmira, ensure that you press the 'Copy Offline Password' button and not the "
-    "'Generate One Time Password' button.");
+const wxString DecryptionFailedText = wxS("We could not decrypt the specified file with the credentials you provided.\n"
+                                          "Please ensure your credentials are correct.");
+const wxString InvalidOzmiraText =
+    wxS("The Ozmira Offline Password you provided is invalid.\n\n"
+        "When using Ozmira, ensure that you press the 'Copy Offline Password' button and not the "
+        "'Generate One Time Password' button.");
 
 const char* const OzmiraOffline = "ozmiraoffline";
 const char* const YubiKeyOffline = "yubikeyoffline";
@@ -80,8 +78,7 @@ std::vector<wxString> ListFiles(const wxString& folder)
 
 }  // namespace
 
-LocalDataOpener::LocalDataOpener(Properties& properties, OpenUser& user)
-    : m_properties(properties), m_user(user)
+LocalDataOpener::LocalDataOpener(Properties& properties, OpenUser& user) : m_properties(properties), m_user(user)
 {
 }
 
@@ -92,8 +89,7 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
     std::string content;
     bool decoded = false;
     if (!(decodeWhileReading ? ReadDataFileDecoded(path, content, decoded) : ReadFileToBuffer(path, content))) {
-        m_user.ShowMessage(wxGetTranslation(OpenFailedCaption), wxGetTranslation(OpenFailedText),
-                           MessageIcon::Error);
+        m_user.ShowMessage(wxGetTranslation(OpenFailedCaption), wxGetTranslation(OpenFailedText), MessageIcon::Error);
         return;
     }
     if (IsSxmlPath(path))
@@ -110,9 +106,9 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
     }
     SecureWipe(keyhex);
 
-    // The encrypted export writes this text back out; it is still encrypted.
-    m_properties.SetBytes(EncryptedDataKey, std::move(content));
-    m_properties.SetString(EncryptedDataTypeKey, wxString());
+    // The encrypted export writes this text back out (it is still
+    // encrypted), once the vault it holds is shown.
+    OpenHandOver(m_properties).StageEncryptedCopy(std::move(content), wxString());
     if (text.empty()) {
         ShowDecryptionFailed();
         return;
@@ -141,8 +137,8 @@ void LocalDataOpener::SendXmlToCaller(std::string text)
 void LocalDataOpener::ShowDecryptionFailed()
 {
     m_user.CloseProgress();
-    m_user.ShowMessage(wxGetTranslation(DecryptionFailedCaption), wxGetTranslation(DecryptionFailedText),
-                       MessageIcon::Error);
+    m_user.ShowMessage(
+        wxGetTranslation(DecryptionFailedCaption), wxGetTranslation(DecryptionFailedText), MessageIcon::Error);
 }
 
 std::vector<wxString> LocalDataOpener::GetLocalAccountFiles()
@@ -198,8 +194,8 @@ void LocalDataOpener::OpenOzmiraOffline(const std::string& body)
     }
     if (length > OtpChecks::OzmiraOfflinePasswordLength) {
         WipeText(answer.text);
-        m_user.ShowMessage(wxGetTranslation(InvalidOzmiraCaption), wxGetTranslation(InvalidOzmiraText),
-                           MessageIcon::Error);
+        m_user.ShowMessage(
+            wxGetTranslation(InvalidOzmiraCaption), wxGetTranslation(InvalidOzmiraText), MessageIcon::Error);
         return;
     }
     std::string innerKey = ToUtf8(answer.text);
@@ -230,7 +226,7 @@ void LocalDataOpener::OpenYubiKeyOffline(const std::string& body)
 
 void LocalDataOpener::FinishOffline(const std::string& kind, std::string innerKey, const std::string& body)
 {
-    m_properties.SetString(EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
+    OpenHandOver(m_properties).StageEncryptedDataType(wxString::FromUTF8(kind.c_str()));
     OpenEnvelopeBody(std::move(innerKey), body);
 }
 
@@ -262,8 +258,8 @@ void LocalDataOpener::OpenOnline(const std::string& kind, const std::string& bod
     SecondFactorAnswer answer = m_user.AskSecondFactor(request);
     if (ozmira && !answer.accepted)
         return;
-    const bool usable = ozmira ? OtpChecks::IsOtpEntered(answer.text)
-                               : answer.accepted && OtpChecks::IsOtpValid(answer.text);
+    const bool usable =
+        ozmira ? OtpChecks::IsOtpEntered(answer.text) : answer.accepted && OtpChecks::IsOtpValid(answer.text);
     if (!usable) {
         WipeText(answer.text);
         ShowDecryptionFailed();
@@ -272,7 +268,7 @@ void LocalDataOpener::OpenOnline(const std::string& kind, const std::string& bod
 
     m_user.ShowProgress();
     m_properties.SetString(EncryptedOnlineDataKey, FromUtf8(body.data(), body.size()));
-    m_properties.SetString(EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
+    OpenHandOver(m_properties).StageEncryptedDataType(wxString::FromUTF8(kind.c_str()));
 
     std::map<wxString, wxString> fields;
     fields[wxS("email")] = email;

@@ -13,15 +13,13 @@ class Properties;
 // file carries an envelope, and hands the decrypted document to the user.
 class LocalDataOpener {
 public:
-    // Written while opening. "encrypteddata" is a byte value (Properties::SetBytes).
-    static const wxString EncryptedDataKey;        // "encrypteddata"
-    static const wxString EncryptedDataTypeKey;    // "encrypteddatatype"
+    // The body of an online envelope while the service is asked.
     static const wxString EncryptedOnlineDataKey;  // "encryptedonlinedata"
 
     // Captions of the boxes this flow shows (before translation).
-    static const wxString OpenFailedCaption;        // "Failed to open file"
+    static const wxString OpenFailedCaption;  // "Failed to open file"
     static const wxString DecryptionFailedCaption;  // "Decryption Failed"
-    static const wxString InvalidOzmiraCaption;     // "Invalid Ozmira Offline Password"
+    static const wxString InvalidOzmiraCaption;  // "Invalid Ozmira Offline Password"
 
     // Shared with the service, which derives the same YubiKey offline key.
     static const char* const YubiKeyOfflineConstant;  // "OrchidTulipMint"

@@ -265,7 +265,6 @@ void ServerFetcher::ReceiveVault(std::unique_ptr<XmlData> response)
 
     m_user.RememberCredentials();
     wxString key = m_properties.GetString(KeyKey, NO_DEFAULT);
-    m_properties.SetString(LocalDataOpener::EncryptedDataTypeKey, wxString());
 
     std::string keyhex = ToUtf8(key);
     std::string copy;
@@ -282,11 +281,12 @@ void ServerFetcher::ReceiveVault(std::unique_ptr<XmlData> response)
             wxGetTranslation(MultifactorErrorCaption), wxGetTranslation(MultifactorErrorText), MessageIcon::Error);
         return;
     }
-    // Staged for the parser; handed over only once the vault is shown.
-    OpenHandOver(m_properties).StageCredentials(m_properties.GetString(EmailKey, NO_DEFAULT), key);
+    // The key for the parser, and the encrypted copy for an export: handed
+    // over only once the vault is shown.
+    OpenHandOver handOver(m_properties);
+    handOver.StageCredentials(m_properties.GetString(EmailKey, NO_DEFAULT), key);
     WipeText(key);
-    m_properties.SetString(LocalDataOpener::EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
-    m_properties.SetBytes(LocalDataOpener::EncryptedDataKey, std::move(copy));
+    handOver.StageEncryptedCopy(std::move(copy), wxString::FromUTF8(kind.c_str()));
     m_user.HandOverDocument(std::move(document));
 }
 

@@ -127,6 +127,9 @@ protected:
         EXPECT_EQ(Property("email"), vault.Email());
         EXPECT_EQ(frame().GetStatusBar()->GetStatusText(0), Wide(vault.Email()));
         EXPECT_EQ(frame().Vault()->accounts.size(), vault.Sites().size());
+        // An encrypted export writes the vault on screen.
+        EXPECT_EQ(app().properties.GetBytes(wxS("encrypteddata")), vault.DataFile(VaultForm::Xml));
+        EXPECT_EQ(Property("encrypteddatatype"), "");
         for (const char* temporary : {"keyhextemp", "emailtemp", "keyhextemptessarin", "passwordhashtemp"})
             EXPECT_FALSE(app().properties.HasString(Wide(temporary))) << temporary;
         EXPECT_TRUE(Reprompt(password, true));
