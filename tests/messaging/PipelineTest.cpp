@@ -2,9 +2,9 @@
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "messaging/ThreadSend.h"
+#include "net/Http.h"
 #include "tests/messaging/PipelineHarness.h"
 #include "tests/support/DiagnosticsFixture.h"
-#include "net/Http.h"
 #include "tools/testservice/RawHttpServer.h"
 #include "tools/testservice/TestService.h"
 
@@ -49,7 +49,7 @@ std::vector<ServiceAccount> Accounts()
         big += "<account name=\"site " + std::to_string(i) + "\" group=\"g\"/>";
     big += "</response>";
     return {Account(Plain), shortSession, longSession, Account("big@fobbet.example", big),
-            Account("huge@fobbet.example", HugeVault())};
+        Account("huge@fobbet.example", HugeVault())};
 }
 
 Misbehaviour Trouble(const std::string& mode, int count, int status = 500)
@@ -84,8 +84,7 @@ protected:
     {
         wxEVENT request(0);
         request.SetStringParam(wxS("email"), wxString::FromUTF8(email.c_str()));
-        request.SetStringParam(wxS("passwordhash"),
-                               DerivePasswordHash(wxString::FromUTF8(email.c_str()), wxS("pw")));
+        request.SetStringParam(wxS("passwordhash"), DerivePasswordHash(wxString::FromUTF8(email.c_str()), wxS("pw")));
         request.SetCaller(&to, 18, wxS("fobbetgetdataack"));
         return request;
     }
@@ -140,10 +139,10 @@ TEST_F(PipelineTest, BodyIsSortedEncodedAndCarriesThePipelinesOwnFields)
     EXPECT_EQ(received[0].target.rfind("/tessarin/api.php?reqid=", 0), 0u) << received[0].target;
     EXPECT_EQ(received[0].Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(received[0].body,
-              "cmd=fobbetgetdata&email=plain%40fobbet.example&mobile=1&note=a+b%26c+\xc3\xbc"
-              "&tessarinappname=fobbet&tessarinversion=1.70.1&tscompiledate=Oct+27+2010"
-              "&tscompiletime=17%3A57%3A31&wxsessid=" +
-                  std::string(26, 'S'));
+        "cmd=fobbetgetdata&email=plain%40fobbet.example&mobile=1&note=a+b%26c+\xc3\xbc"
+        "&tessarinappname=fobbet&tessarinversion=1.70.1&tscompiledate=Oct+27+2010"
+        "&tscompiletime=17%3A57%3A31&wxsessid=" +
+            std::string(26, 'S'));
 }
 
 TEST_F(PipelineTest, SessionIdFromAnAnswerIsSentBackOnlyWhenLongerThan25)
@@ -180,8 +179,7 @@ TEST_F(PipelineTest, AnswerBecomesRootAttributesAndOneTablePerChild)
         EXPECT_EQ(reply.command, wxS("fobbetgetdataack"));
         ASSERT_NE(reply.response, nullptr);
         XmlData& data = *reply.response;
-        EXPECT_EQ(data.attributes,
-                  (XmlData::AttributeTable{{wxS("_name"), wxS("tessarin")}, {wxS("rc"), wxS("OK")}}));
+        EXPECT_EQ(data.attributes, (XmlData::AttributeTable{{wxS("_name"), wxS("tessarin")}, {wxS("rc"), wxS("OK")}}));
         ASSERT_EQ(data.children.size(), 1u);
         const XmlData::AttributeTable& row = data.children[0];
         EXPECT_EQ(row.at(wxS("_name")), wxS("data"));
@@ -195,9 +193,9 @@ TEST_F(PipelineTest, FailedAttemptIsRetriedOnceAndTheLastErrorReported)
 {
     const struct {
         const char* label;
-        Misbehaviour first;   // for the account's requests
+        Misbehaviour first;  // for the account's requests
         Misbehaviour second;  // for every request, once the first is used up
-        int32_t retries;      // -2: the default
+        int32_t retries;  // -2: the default
         int32_t rc;
         size_t requests;
         const char* errorPart;
@@ -223,7 +221,9 @@ TEST_F(PipelineTest, FailedAttemptIsRetriedOnceAndTheLastErrorReported)
         ASSERT_EQ(received.size(), c.requests);
         if (c.requests == 2) {
             // Every attempt has its own "reqid", counted on from the last.
-            const auto reqid = [](const RecordedRequest& r) { return std::stol(r.target.substr(r.target.find('=') + 1)); };
+            const auto reqid = [](const RecordedRequest& r) {
+                return std::stol(r.target.substr(r.target.find('=') + 1));
+            };
             EXPECT_EQ(reqid(received[1]), reqid(received[0]) + 1);
         }
         if (c.rc == 0)
@@ -366,7 +366,7 @@ TEST_F(PipelineTest, ChunkedReadSendsProgressBeforeTheFinalReply)
 TEST_F(PipelineTest, RequestWithoutCallerIsSentButNeverAnswered)
 {
     wxEVENT request = DataRequest(Plain, recorder);
-    request.pointers.erase(wxS("_caller"));
+    request.longs.erase(wxS("_caller"));
     pipeline->Post(wxS("fobbetgetdata"), request);
     const Clock::time_point deadline = Clock::now() + 10s;
     while (service->Requests().empty() && Clock::now() < deadline)
@@ -402,8 +402,7 @@ TEST_F(HostilePipelineTest, TrickleIsGivenUpWithinTheTimeLimitRetriesIncluded)
     Serve([](RawHttpServer::Connection& c) {
         if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"))
             return;
-        for (int i = 0; i < 300 && c.Pause(100) && c.Send(" "); ++i) {
-        }
+        for (int i = 0; i < 300 && c.Pause(100) && c.Send(" "); ++i) {}
     });
     HttpLimits limits;
     limits.totalMs = 800;
@@ -436,12 +435,11 @@ TEST_F(HostilePipelineTest, RefusedAnswerIsNotAskedForAgain)
         int32_t errorcode;
     } cases[] = {
         {"announced beyond the limit", "HTTP/1.1 200 OK\r\nContent-Length: 3221225472\r\n\r\n",
-         HttpLimits().maxBodyBytes, 0, CURLE_FILESIZE_EXCEEDED},
-        {"read in pieces beyond the limit",
-         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(100000, ' '), 65536, 4096,
-         CURLE_FILESIZE_EXCEEDED},
-        {"compressed without asking", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n",
-         HttpLimits().maxBodyBytes, 0, CURLE_BAD_CONTENT_ENCODING},
+            HttpLimits().maxBodyBytes, 0, CURLE_FILESIZE_EXCEEDED},
+        {"read in pieces beyond the limit", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(100000, ' '),
+            65536, 4096, CURLE_FILESIZE_EXCEEDED},
+        {"compressed without asking", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", HttpLimits().maxBodyBytes,
+            0, CURLE_BAD_CONTENT_ENCODING},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

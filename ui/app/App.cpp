@@ -8,6 +8,7 @@
 #include "app/SettingsStore.h"
 #include "app/UsageCookie.h"
 #include "messaging/CrashReporter.h"
+#include "messaging/ReplyTargets.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
@@ -56,6 +57,7 @@ bool App::OnInit()
     frameopen = nullptr;
     threadSend.reset();
     m_windowStack.clear();
+    m_progressHolders.clear();
 
     properties.SetString(wxS("TessarinAppName"), AppName);
     properties.SetString(wxS("TessarinVersion"), Version);
@@ -204,20 +206,27 @@ void App::CloseOpenWindow(OpenOutcome outcome)
     RaiseMainWindow();
 }
 
-void App::ShowProgressWindow()
+void App::ShowProgressWindow(const void* holder)
 {
-    if (frameprogress)
+    if (std::find(m_progressHolders.begin(), m_progressHolders.end(), holder) == m_progressHolders.end())
+        m_progressHolders.push_back(holder);
+    if (frameprogress) {
+        PushWindow(frameprogress);
         return;
+    }
     frameprogress = new Frameprogress();
     ShowChildWindow(frameprogress);
 }
 
-void App::CloseProgressWindow()
+void App::CloseProgressWindow(const void* holder)
 {
-    if (!frameprogress)
+    m_progressHolders.erase(
+        std::remove(m_progressHolders.begin(), m_progressHolders.end(), holder), m_progressHolders.end());
+    if (!frameprogress || !m_progressHolders.empty())
         return;
-    CloseChildWindow(frameprogress);
+    wxFrame* const progress = frameprogress;
     frameprogress = nullptr;
+    CloseChildWindow(progress);
 }
 
 void App::CloseExportWindow()
@@ -239,9 +248,12 @@ void App::ShowChildWindow(wxFrame* window)
 
 void App::CloseChildWindow(wxFrame* window)
 {
+    ReplyTargets::Forget(window);
     window->Hide();
     PopWindow(window);
     window->Destroy();
+    if (std::find(m_progressHolders.begin(), m_progressHolders.end(), window) != m_progressHolders.end())
+        CloseProgressWindow(window);
 }
 
 void App::PushWindow(wxWindow* window)

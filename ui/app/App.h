@@ -63,15 +63,20 @@ public:
     // commands); without one, wipes it and leaves the open vault's values as
     // they were. Then closes the open window and raises the main window.
     void CloseOpenWindow(OpenOutcome outcome = OpenOutcome::NoVault);
-    void ShowProgressWindow();
-    void CloseProgressWindow();
+    // The progress window is shared by the flows that wait: each shows it
+    // for itself (holder: the window whose flow waits, or null for one that
+    // does not name itself) and closes it for itself. It closes when no
+    // holder is left; a holder that comes later brings it back on top.
+    void ShowProgressWindow(const void* holder = nullptr);
+    void CloseProgressWindow(const void* holder = nullptr);
     void ShowFeedbackWindow(const wxEVENT& request);
     void ShowExportWindow(const wxEVENT& request);
     void CloseExportWindow();
 
     // Icon, centred on the screen, top of the stack, shown.
     void ShowChildWindow(wxFrame* window);
-    // Hidden, off the stack, destroyed.
+    // Hidden, off the stack, destroyed; replies to it are dropped from now
+    // on, and its hold on the progress window ends.
     void CloseChildWindow(wxFrame* window);
     void PushWindow(wxWindow* window);
     void PopWindow(wxWindow* window);
@@ -121,6 +126,7 @@ private:
     wxIconBundle m_frameIcons;
     std::map<ChildWindow, WindowFactory> m_factories;
     std::vector<wxWindow*> m_windowStack;
+    std::vector<const void*> m_progressHolders;
 };
 
 // The application object (wxTheApp as App).

@@ -1,9 +1,9 @@
 #include "ui/feedback/Framefeedback.h"
 
-#include "ui/app/App.h"
 #include "app/Diagnostics.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlData.h"
+#include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/feedback/FeedbackRequest.h"
 #include "ui/open/ServerFetcher.h"
@@ -27,8 +27,7 @@ const wxString ThanksText = wxS("Your feedback was successfully sent.\n\nThank y
 }  // namespace
 
 Framefeedback::Framefeedback(const wxEVENT& request)
-    : m_callerRequest(request),
-      m_emailError(emailField, emailErrorIcon, emailErrorText),
+    : m_callerRequest(request), m_emailError(emailField, emailErrorIcon, emailErrorText),
       m_subjectError(subjectField, subjectErrorIcon, subjectErrorText),
       m_messageError(messageField, messageErrorIcon, messageErrorText)
 {
@@ -110,10 +109,10 @@ void Framefeedback::OnSend(wxCommandEvent&)
     App& app = TheApp();
     if (!app.threadSend)
         return;
-    app.ShowProgressWindow();
+    app.ShowProgressWindow(this);
     wxEVENT request(0);
-    FeedbackRequest::SetFields(request, email, subject, message, app.properties, app.osInfo.get(),
-        app.browserInfo.get());
+    FeedbackRequest::SetFields(
+        request, email, subject, message, app.properties, app.osInfo.get(), app.browserInfo.get());
     request.SetCaller(this, EventId, AnswerCommand);
     app.threadSend->Post(FeedbackRequest::Command, request);
 }
@@ -127,14 +126,13 @@ void Framefeedback::Events(wxEVENT& message)
 void Framefeedback::FeedbackAnswered(wxEVENT& message)
 {
     App& app = TheApp();
-    app.CloseProgressWindow();
-    std::unique_ptr<XmlData> response(static_cast<XmlData*>(
-        message.HasParam(wxS("_xmldata")) ? message.TakePointerParam(wxS("_xmldata")) : nullptr));
+    app.CloseProgressWindow(this);
+    std::unique_ptr<XmlData> response(
+        static_cast<XmlData*>(message.HasParam(wxS("_xmldata")) ? message.TakePointerParam(wxS("_xmldata")) : nullptr));
     const int32_t rc = message.GetLongParam(wxS("rc"));
     if (rc != 0) {
         DialogSeam::ShowMessage(wxGetTranslation(ServerFetcher::ConnectivityFailureCaption),
-            wxGetTranslation(ConnectivityText) + wxString::Format(wxS("%d"), static_cast<int>(rc)),
-            MessageIcon::Error);
+            wxGetTranslation(ConnectivityText) + wxString::Format(wxS("%d"), static_cast<int>(rc)), MessageIcon::Error);
         return;
     }
     const wxString result = ServerFetcher::GetXMLRC(response.get());

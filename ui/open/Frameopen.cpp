@@ -297,12 +297,12 @@ void Frameopen::HandOverDocument(std::string document)
 
 void Frameopen::ShowProgress()
 {
-    TheApp().ShowProgressWindow();
+    TheApp().ShowProgressWindow(this);
 }
 
 void Frameopen::CloseProgress()
 {
-    TheApp().CloseProgressWindow();
+    TheApp().CloseProgressWindow(this);
 }
 
 void Frameopen::ShowFieldError(OpenField field, const wxString& text)
