@@ -52,6 +52,7 @@ void SiteRows::Reset(std::shared_ptr<const VaultData> vault)
 {
     m_vault = std::move(vault);
     m_rows.clear();
+    ++m_generation;
     m_lastTouch.clear();
     m_bits.clear();
     m_groupOf.clear();
@@ -91,8 +92,8 @@ void SiteRows::Prepare()
                 m_groupNames.push_back(summary.group);
             m_groupOf[i] = entry->second;
         }
-        bytes += summary.group.size() + summary.name.size() + summary.url.size() + summary.notes.size()
-            + FirstLogin(sites[i], "u").size() + TextFields;
+        bytes += summary.group.size() + summary.name.size() + summary.url.size() + summary.notes.size() +
+            FirstLogin(sites[i], "u").size() + TextFields;
     }
     m_texts.reserve(bytes + bytes / 16);
     m_textStarts.reserve(sites.size() * TextFields + 1);
@@ -133,8 +134,7 @@ void SiteRows::RankNames()
     uint32_t rank = 0;
     for (size_t i = 0; i < count; ++i) {
         const NameKey& key = keys[i];
-        if (i > 0
-            && (!key.SamePrefix(keys[i - 1]) || Text(key.site, NameField) != Text(keys[i - 1].site, NameField)))
+        if (i > 0 && (!key.SamePrefix(keys[i - 1]) || Text(key.site, NameField) != Text(keys[i - 1].site, NameField)))
             rank = static_cast<uint32_t>(i);
         m_nameRank[key.site] = rank;
     }
@@ -148,6 +148,7 @@ const Account& SiteRows::Site(size_t row) const
 void SiteRows::ShowGroups(const std::vector<std::string>& names)
 {
     m_rows.clear();
+    ++m_generation;
     if (!m_vault)
         return;
     bool all = false;
@@ -166,7 +167,8 @@ void SiteRows::ShowGroups(const std::vector<std::string>& names)
             bits |= SiteFacts::AutoLogin;
         else if (name == "Never Autofill")
             bits |= SiteFacts::NeverAutofill;
-        else if (const auto found = std::find(m_groupNames.begin(), m_groupNames.end(), name); found != m_groupNames.end())
+        else if (const auto found = std::find(m_groupNames.begin(), m_groupNames.end(), name);
+                 found != m_groupNames.end())
             chosen[static_cast<size_t>(found - m_groupNames.begin())] = true;
     }
     for (size_t site = 0; site < m_bits.size(); ++site) {
@@ -212,7 +214,8 @@ void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>&
         while (field + 1 < near && starts[field + 1] <= offset)
             ++field;
         if (field + 1 == near && near < starts.size() && starts[near] <= offset)
-            field = static_cast<size_t>(std::upper_bound(starts.begin() + near, starts.end(), offset) - starts.begin()) - 1;
+            field =
+                static_cast<size_t>(std::upper_bound(starts.begin() + near, starts.end(), offset) - starts.begin()) - 1;
         const size_t site = field / fieldsPerSite;
         hit[site] = true;
         fromField = (site + 1) * fieldsPerSite;
@@ -225,6 +228,7 @@ void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>&
 void SiteRows::Search(std::string_view needle, bool passwordsShown)
 {
     m_rows.clear();
+    ++m_generation;
     if (!m_vault)
         return;
     const std::string lower = TextFold::Lower(needle);
@@ -258,8 +262,9 @@ void SiteRows::SortByName(int direction)
 }
 
 // The texts of the prepared columns are compared as their lower-cased
-// UTF-8 bytes, which order as their code points; the password, not
-// prepared, is folded as it is compared.
+// UTF-8 bytes, which order as their code points. The password and the
+// username as shown (a site without logins shows its own "username", which
+// search does not look in) are folded as they are compared.
 void SiteRows::Sort(Column column, int direction)
 {
     if (!m_vault)
@@ -276,10 +281,13 @@ void SiteRows::Sort(Column column, int direction)
     }
     std::vector<std::pair<std::string_view, uint32_t>> keys;
     keys.reserve(m_rows.size());
-    const int field = column == Group ? 0 : column == Url ? 2 : column == Username ? 4 : -1;
+    const int field = column == Group ? 0 : column == Url ? 2 : -1;
     for (const uint32_t site : m_rows) {
-        if (field < 0)
-            keys.emplace_back(SiteFacts::Password(m_vault->accounts[site]), site);
+        const Account& account = m_vault->accounts[site];
+        if (column == Username)
+            keys.emplace_back(SiteFacts::Username(account), site);
+        else if (field < 0)
+            keys.emplace_back(SiteFacts::Password(account), site);
         else
             keys.emplace_back(Text(site, static_cast<size_t>(field)), site);
     }
@@ -297,9 +305,9 @@ void SiteRows::Sort(Column column, int direction)
 
 size_t SiteRows::MemoryUsed() const
 {
-    return m_rows.capacity() * sizeof(uint32_t) + m_lastTouch.capacity() * sizeof(int32_t)
-        + m_bits.capacity() * sizeof(uint8_t) + m_groupOf.capacity() * sizeof(uint32_t)
-        + m_groupNames.capacity() * sizeof(std::string_view) + m_nameRank.capacity() * sizeof(uint32_t)
-        + m_textStarts.capacity() * sizeof(uint32_t) + m_passwordStarts.capacity() * sizeof(uint32_t)
-        + m_texts.capacity() + m_passwords.capacity();
+    return m_rows.capacity() * sizeof(uint32_t) + m_lastTouch.capacity() * sizeof(int32_t) +
+        m_bits.capacity() * sizeof(uint8_t) + m_groupOf.capacity() * sizeof(uint32_t) +
+        m_groupNames.capacity() * sizeof(std::string_view) + m_nameRank.capacity() * sizeof(uint32_t) +
+        m_textStarts.capacity() * sizeof(uint32_t) + m_passwordStarts.capacity() * sizeof(uint32_t) +
+        m_texts.capacity() + m_passwords.capacity();
 }

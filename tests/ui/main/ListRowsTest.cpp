@@ -79,7 +79,8 @@ TEST(TextFoldTest, LowerCasesEveryScriptWhateverTheLocale)
         {"ΣΟΦΊΑ", "σοφία"},
         {"日本", "日本"},
         {"bad \xff byte", "bad \xff byte"},
-        {"@AZ[`az{ ABCDEFGHIJKLMNOPQRSTUVWXYZ ÑANDÚ 0123456789", "@az[`az{ abcdefghijklmnopqrstuvwxyz ñandú 0123456789"},
+        {"@AZ[`az{ ABCDEFGHIJKLMNOPQRSTUVWXYZ ÑANDÚ 0123456789",
+            "@az[`az{ abcdefghijklmnopqrstuvwxyz ñandú 0123456789"},
         {"ȺȺ grows", "ⱥⱥ grows"},
         {"", ""},
     };
@@ -145,9 +146,9 @@ TEST(GroupRowsTest, VaultGroupsThenBuiltInsWithCounts)
     std::vector<std::pair<std::string, int>> seen;
     for (const GroupRow& row : rows)
         seen.emplace_back(row.name, row.count);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"Favorites", 1}, {"Work", 2}, {"Search Results", 3},
-                        {"Never Autofill", 1}, {"Generated Passwords", 1}, {"Secure Notes", 1}, {"Favorites", 2},
-                        {"All", 3}}));
+    EXPECT_EQ(seen,
+        (std::vector<std::pair<std::string, int>>{{"Favorites", 1}, {"Work", 2}, {"Search Results", 3},
+            {"Never Autofill", 1}, {"Generated Passwords", 1}, {"Secure Notes", 1}, {"Favorites", 2}, {"All", 3}}));
     EXPECT_EQ(GroupRows::DistinctGroups(rows), 2);
 }
 
@@ -173,9 +174,8 @@ TEST(GroupRowsTest, BuiltInsStayOnTopInTheirOrderInBothDirections)
     };
     for (const Case& c : cases) {
         std::vector<GroupRow> rows = BuildGroups(vault);
-        std::stable_sort(rows.begin(), rows.end(), [&](const GroupRow& a, const GroupRow& b) {
-            return GroupRows::Compare(a, b, c.column, c.direction) < 0;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+            [&](const GroupRow& a, const GroupRow& b) { return GroupRows::Compare(a, b, c.column, c.direction) < 0; });
         std::vector<std::string> names;
         for (const GroupRow& row : rows)
             names.push_back(row.name);
@@ -254,15 +254,34 @@ TEST(SiteRowsTest, SortsByEachColumnInBothDirections)
                    .Site({{"name", "Ñu"}, {"url", "https://m"}, {"last_touch", "junk"}}, {{"u", "Ned"}, {"p", "2"}})
                    .Done());
     rows.ShowGroups({"All"});
-    ExpectSortOrders(rows, {
-                               {SiteRows::Name, 1, {"Alpha", "beta", "Ñu"}},
-                               {SiteRows::Name, -1, {"Ñu", "beta", "Alpha"}},
-                               {SiteRows::Username, 1, {"Alpha", "Ñu", "beta"}},
-                               {SiteRows::Password, -1, {"Alpha", "Ñu", "beta"}},
-                               {SiteRows::Url, 1, {"Alpha", "Ñu", "beta"}},
-                               {SiteRows::Modified, 1, {"Alpha", "Ñu", "beta"}},
-                               {SiteRows::Modified, -1, {"beta", "Alpha", "Ñu"}},
-                           });
+    ExpectSortOrders(rows,
+        {
+            {SiteRows::Name, 1, {"Alpha", "beta", "Ñu"}},
+            {SiteRows::Name, -1, {"Ñu", "beta", "Alpha"}},
+            {SiteRows::Username, 1, {"Alpha", "Ñu", "beta"}},
+            {SiteRows::Password, -1, {"Alpha", "Ñu", "beta"}},
+            {SiteRows::Url, 1, {"Alpha", "Ñu", "beta"}},
+            {SiteRows::Modified, 1, {"Alpha", "Ñu", "beta"}},
+            {SiteRows::Modified, -1, {"beta", "Alpha", "Ñu"}},
+        });
+}
+
+// A site without logins shows its own "username"; the column sorts on what
+// it shows.
+TEST(SiteRowsTest, UsernameSortsOnTheUsernameAsShown)
+{
+    SiteRows rows;
+    rows.Reset(VaultBuilder()
+                   .Site({{"name", "without login"}, {"username", "Zoe"}})
+                   .Site({{"name", "amy's"}}, {{"u", "amy"}})
+                   .Site({{"name", "ned's"}, {"username", "aaron"}}, {{"u", "Ned"}})
+                   .Done());
+    rows.ShowGroups({"All"});
+    ExpectSortOrders(rows,
+        {
+            {SiteRows::Username, 1, {"amy's", "ned's", "without login"}},
+            {SiteRows::Username, -1, {"without login", "ned's", "amy's"}},
+        });
 }
 
 TEST(SiteRowsTest, NameSortIsStableAndComparesWholeNames)
@@ -275,12 +294,13 @@ TEST(SiteRowsTest, NameSortIsStableAndComparesWholeNames)
                    .Site({{"name", "bank"}, {"url", "https://a"}})
                    .Done());
     rows.ShowGroups({"All"});
-    ExpectSortOrders(rows, {
-                               {SiteRows::Name, 1, {"Account number 10", "Account number 2", "BANK", "bank"}},
-                               {SiteRows::Name, -1, {"BANK", "bank", "Account number 2", "Account number 10"}},
-                               {SiteRows::Url, 1, {"bank", "Account number 10", "Account number 2", "BANK"}},
-                               {SiteRows::Name, 1, {"Account number 10", "Account number 2", "bank", "BANK"}},
-                           });
+    ExpectSortOrders(rows,
+        {
+            {SiteRows::Name, 1, {"Account number 10", "Account number 2", "BANK", "bank"}},
+            {SiteRows::Name, -1, {"BANK", "bank", "Account number 2", "Account number 10"}},
+            {SiteRows::Url, 1, {"bank", "Account number 10", "Account number 2", "BANK"}},
+            {SiteRows::Name, 1, {"Account number 10", "Account number 2", "bank", "BANK"}},
+        });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "ui/main/Frame.h"
 
-#include "ui/app/App.h"
 #include "crypto/VaultCrypto.h"
 #include "tests/ui/support/AppFixture.h"
+#include "ui/app/App.h"
 #include "ui/main/SiteListCtrl.h"
 #include "vault/VaultData.h"
 
@@ -19,11 +19,12 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -183,8 +184,8 @@ protected:
         }
         wxMouseEvent event(type);
         event.SetEventObject(rows);
-        event.SetPosition(row >= 0 ? rect.GetPosition() - rows->GetPosition() + wxPoint(4, rect.height / 2)
-                                   : wxPoint(-1, -1));
+        event.SetPosition(
+            row >= 0 ? rect.GetPosition() - rows->GetPosition() + wxPoint(4, rect.height / 2) : wxPoint(-1, -1));
         rows->GetEventHandler()->ProcessEvent(event);
     }
 
@@ -225,8 +226,9 @@ TEST_F(ListsTest, GroupsInOrderWithCountsAndTheStatusLine)
     for (const wxString group : {wxS("Always Autologin"), wxS("Money"), wxS("ПОДПИСКИ")})
         expected.push_back(group);
     EXPECT_EQ(Column(Groups(), 0), expected);
-    EXPECT_EQ(Column(Groups(), 1), (std::vector<wxString>{wxS("6"), wxS("1"), wxS("1"), wxS("0"), wxS("0"),
-                                       wxS("6"), wxS("1"), wxS("4"), wxS("1")}));
+    EXPECT_EQ(Column(Groups(), 1),
+        (std::vector<wxString>{
+            wxS("6"), wxS("1"), wxS("1"), wxS("0"), wxS("0"), wxS("6"), wxS("1"), wxS("4"), wxS("1")}));
     EXPECT_EQ(Groups().GetItemTextColour(0), wxColour(0, 0, 255));
     EXPECT_EQ(Groups().GetItemBackgroundColour(1), wxColour(0xf2, 0xff, 0xf0));
     EXPECT_EQ(frame().statusBar->GetStatusText(1), wxS("3 groups / 6 items"));
@@ -268,6 +270,38 @@ TEST_F(ListsTest, SiteCellsSortingAndTheRefillSort)
     Select(Groups(), {0});
     EXPECT_EQ(SiteNames(),
         (std::vector<wxString>{wxS("Ñandú Club"), wxS("Vault box"), wxS("Team drive"), wxS("Mail"), wxS("Bank")}));
+}
+
+// A sort keeps the selected sites selected, and with them what the notes
+// and details show; a refill starts without a selection.
+TEST_F(ListsTest, AColumnClickKeepsTheSelection)
+{
+    const auto selectedNames = [this] {
+        std::vector<wxString> names;
+        for (long row = Sites().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+             row = Sites().GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            names.push_back(Sites().CellText(row, 1));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    Select(Sites(), {SiteRow(wxS("Ñandú Club"))});
+    ClickColumn(Sites(), 4);
+    EXPECT_EQ(selectedNames(), std::vector<wxString>{wxS("Ñandú Club")});
+    EXPECT_EQ(frame().notesText->GetValue(), wxS("Members only"));
+    EXPECT_EQ(frame().detailList->GetItemCount(), 2);
+
+    Select(Sites(), {SiteRow(wxS("Bank")), SiteRow(wxS("Mail"))});
+    Sites().SetItemState(SiteRow(wxS("Mail")), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    for (const int column : {5, 4, 1}) {
+        SCOPED_TRACE(column);
+        ClickColumn(Sites(), column);
+        EXPECT_EQ(selectedNames(), (std::vector<wxString>{wxS("Bank"), wxS("Mail")}));
+        const long focused = Sites().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        EXPECT_EQ(Sites().CellText(focused, 1), wxS("Mail"));
+    }
+
+    Select(Groups(), {GroupRow(wxS("Money"))});
+    EXPECT_TRUE(selectedNames().empty());
 }
 
 TEST_F(ListsTest, NotesDetailsAndTheProtectedNote)
@@ -353,8 +387,8 @@ TEST_F(ListsTest, SearchByFieldLetterCaseAndPasswordRules)
     ChooseMenuItem(wxS("View"), wxS("Reveal Passwords"));
     for (const char* typed : {"s3cret", "shared-pw"}) {
         Type(typed);
-        EXPECT_EQ(SiteNames(), typed[0] == 's' && typed[1] == '3' ? std::vector<wxString>{wxS("Bank")}
-                                                                   : std::vector<wxString>{})
+        EXPECT_EQ(SiteNames(),
+            typed[0] == 's' && typed[1] == '3' ? std::vector<wxString>{wxS("Bank")} : std::vector<wxString>{})
             << typed;
     }
 }
@@ -524,9 +558,9 @@ TEST_F(ListsTest, LongNotesAreCutInTheNoticeOnly)
     ChooseMenuItem(wxS("Edit"), wxS("Copy Notes"));
     EXPECT_EQ(ClipboardText(), wxString(notes));
     EXPECT_EQ(dialogs.shown.back().text,
-        wxS("The following selected values were copied to the clipboard:\n\n") + wxString(400, 'n')
-            + wxS("\n\n...not all text is shown\n\nYour data will be automatically cleared from the clipboard in 2 "
-                  "minutes."));
+        wxS("The following selected values were copied to the clipboard:\n\n") + wxString(400, 'n') +
+            wxS("\n\n...not all text is shown\n\nYour data will be automatically cleared from the clipboard in 2 "
+                "minutes."));
 }
 
 TEST_F(ListsTest, DoubleClickCopiesTheCellAsShown)
