@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <unistd.h>
 
 const wxString App::AppName = wxS("fobbet");
@@ -32,7 +31,7 @@ const wxString App::Version = wxS("1.70.1");
 namespace {
 
 const wxChar UsageCookieFile[] = wxS("tessarinfobbet.id");
-constexpr int64_t ClipboardLifeSeconds = 120;
+constexpr std::chrono::seconds ClipboardLife(120);
 
 }  // namespace
 
@@ -301,7 +300,7 @@ void App::Events(wxEVENT& message)
 // it, so a tick earlier than 120 s after the last copy finds nothing to do.
 void App::OnClipboardTimer(wxTimerEvent&)
 {
-    if (static_cast<int64_t>(std::time(nullptr)) < lastCopyTime + ClipboardLifeSeconds)
+    if (std::chrono::steady_clock::now() < lastCopyTime + ClipboardLife)
         return;
     ClearClipboardIfOurs();
 }

@@ -7,6 +7,7 @@
 #include <wx/iconbndl.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -106,9 +107,10 @@ public:
     Properties properties;
     std::unique_ptr<ThreadSend> threadSend;
 
-    // The last text copied to the clipboard, and when (seconds since 1970).
+    // The last text copied to the clipboard, and when, on the monotonic
+    // clock: a wall clock set back must not keep it on the clipboard.
     wxString lastCopiedText;
-    int64_t lastCopyTime = 0;
+    std::chrono::steady_clock::time_point lastCopyTime;
 
 protected:
     // The last step of EndProcess; tests replace it to stay alive.

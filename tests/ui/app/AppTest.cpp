@@ -13,7 +13,6 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -269,7 +268,7 @@ TEST_F(AppTest, ClipboardTimerClearsOnlyOurOwnCopy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onClipboard);
         app().lastCopiedText = wxS("our secret");
-        app().lastCopyTime = static_cast<int64_t>(std::time(nullptr)) - c.secondsSinceCopy;
+        app().lastCopyTime = std::chrono::steady_clock::now() - std::chrono::seconds(c.secondsSinceCopy);
         PutOnClipboard(wxString::FromUTF8(c.onClipboard));
         app().clipboardTimer->Notify();
         EXPECT_EQ(ClipboardText(), wxString::FromUTF8(c.left));
@@ -294,7 +293,7 @@ TEST_F(AppTest, CloseAndExitEndTheProcessAndClearOurCopy)
         SCOPED_TRACE(c.onClipboard);
         app().terminations.clear();
         app().lastCopiedText = wxS("our secret");
-        app().lastCopyTime = static_cast<int64_t>(std::time(nullptr));
+        app().lastCopyTime = std::chrono::steady_clock::now();
         PutOnClipboard(wxString::FromUTF8(c.onClipboard));
         if (c.viaExit)
             ChooseMenuItem(wxS("File"), wxS("Exit"));
