@@ -56,7 +56,8 @@ Fill FillBuffer(int fd, char* buffer, size_t size, size_t& used)
 class AddressSpace {
 public:
     explicit AddressSpace(size_t size)
-        : m_size(size), m_data(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+        : m_size(size),
+          m_data(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
     {
         // Large pages, where the system has them, make a big read fault in far
         // fewer pages.
@@ -184,7 +185,8 @@ int OpenToRead(const wxString& path)
 bool ReportRead(const wxString& path, ReadResult result, size_t bytes, size_t maxBytes)
 {
     if (result == ReadResult::TooLarge) {
-        ReportError(false, wxString::Format(wxS("ReadFileToBuffer() : file too large file=%s limit=%zu"), path, maxBytes));
+        ReportError(
+            false, wxString::Format(wxS("ReadFileToBuffer() : file too large file=%s limit=%zu"), path, maxBytes));
         return false;
     }
     if (result == ReadResult::Failed) {
@@ -254,35 +256,51 @@ bool GetDataFolder(wxString& folder)
 // The first way replaces the file atomically through a new file beside it.
 // Where nothing can be created beside it (a folder the user may not write to,
 // holding a file the user may write), the second way writes the file in place.
-bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
+bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length, int& error)
 {
     size_t written = 0;
-    switch (AtomicFile::Write(path, bytes, length, written)) {
+    // A write that stops short without saying why ran out of room.
+    const auto failed = [&error] {
+        if (error == 0)
+            error = ENOSPC;
+        return false;
+    };
+    switch (AtomicFile::Write(path, bytes, length, written, error)) {
     case AtomicFile::Result::Written:
         return true;
     case AtomicFile::Result::OpenFailed:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to open file path=%s"), path));
         break;
     case AtomicFile::Result::WriteFailed:
-        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
-                                            length, written, path));
-        return false;
+        ReportError(false,
+            wxString::Format(
+                wxS("WriteBufferToFile() : Method1 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
+                length, written, path));
+        return failed();
     case AtomicFile::Result::ReplaceFailed:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to replace file path=%s"), path));
-        return false;
+        return failed();
     }
 
-    switch (AtomicFile::WriteInPlace(path, bytes, length, written)) {
+    switch (AtomicFile::WriteInPlace(path, bytes, length, written, error)) {
     case AtomicFile::Result::Written:
         return true;
     case AtomicFile::Result::WriteFailed:
-        ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method2 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
-                                            length, written, path));
-        return false;
+        ReportError(false,
+            wxString::Format(
+                wxS("WriteBufferToFile() : Method2 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
+                length, written, path));
+        return failed();
     default:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method2 failed to open file path=%s"), path));
-        return false;
+        return failed();
     }
+}
+
+bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
+{
+    int error = 0;
+    return WriteBufferToFile(bytes, path, length, error);
 }
 
 bool WriteBufferToFile(const std::string& bytes, const wxString& path)

@@ -24,13 +24,15 @@ using PieceTaker = std::function<void(const char* piece, size_t length, size_t f
 // Reads a whole file as ReadFileToBuffer does, with the same checks and
 // reports, but hands it over in pieces instead of keeping it, so that a
 // caller that transforms it needs no buffer as large as the file.
-bool ReadFileInPieces(const wxString& path, size_t pieceSize, const PieceTaker& take,
-                      size_t maxBytes = MaxReadFileBytes);
+bool ReadFileInPieces(
+    const wxString& path, size_t pieceSize, const PieceTaker& take, size_t maxBytes = MaxReadFileBytes);
 
 // Replaces the file at path with length bytes, created private to the user
 // (0600). The old file stays in place until the new content is safely on
 // disk, so a failure or a crash never leaves a truncated file. False (with a
-// report) when the file could not be written.
+// report) when the file could not be written; error then receives why (an
+// errno value, never 0).
+bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length, int& error);
 bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length);
 bool WriteBufferToFile(const std::string& bytes, const wxString& path);
 

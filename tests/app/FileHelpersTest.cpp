@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -114,8 +116,8 @@ TEST_F(FileHelpersTest, FilesBeyondTheLimitAreRefused)
         EXPECT_FALSE(ReadFileToBuffer(wxString::FromUTF8(path), out, limit)) << path;
         EXPECT_TRUE(out.empty());
         EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_ReadFileToBuffer() : file too large file=" + path +
-                                           " limit=16384_TSMSG_"},
-                  Collected());
+                      " limit=16384_TSMSG_"},
+            Collected());
     }
 
     // A 1 GiB + 1 file (sparse: no disk used) against the default limit.
@@ -166,7 +168,9 @@ TEST_F(FileHelpersTest, UnreadableFileIsReportedAsNotOpened)
     chmod(path.c_str(), 0);
     std::string out;
     EXPECT_FALSE(ReadFileToBuffer(wxString::FromUTF8(path), out));
-    EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_ReadFileToBuffer() : Could not open file=" + path + "_TSMSG_"}, Collected());
+    EXPECT_EQ(
+        std::vector<std::string>{"_TSMSG_error_TSMSG_ReadFileToBuffer() : Could not open file=" + path + "_TSMSG_"},
+        Collected());
 }
 
 TEST_F(FileHelpersTest, DataFolderIsMadePrivateBelowTheDataHome)
@@ -236,20 +240,22 @@ TEST_F(FileHelpersTest, FailedWritesAreReportedAndKeepTheOldFile)
         std::string path;
         std::string report;
     };
-    // Both ways fail to open these.
-    const std::string cases[] = {
-        home.Path() + "/missing folder/x.xml",
-        folder,
+    // Both ways fail to open these, and the failure says why.
+    const std::pair<std::string, int> cases[] = {
+        {home.Path() + "/missing folder/x.xml", ENOENT},
+        {folder, EISDIR},
         // Nobody reads the FIFO: fail at once rather than wait.
-        fifo,
+        {fifo, ENXIO},
     };
-    for (const std::string& path : cases) {
+    for (const auto& [path, expectedError] : cases) {
         Diagnostics::Instance().ClearCollected();
-        EXPECT_FALSE(WriteBufferToFile(std::string("bytes"), wxString::FromUTF8(path))) << path;
+        int error = 0;
+        EXPECT_FALSE(WriteBufferToFile("bytes", wxString::FromUTF8(path), 5, error)) << path;
+        EXPECT_EQ(error, expectedError) << path;
         EXPECT_EQ((std::vector<std::string>{
                       "_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to open file path=" + path + "_TSMSG_",
                       "_TSMSG_error_TSMSG_WriteBufferToFile() : Method2 failed to open file path=" + path + "_TSMSG_"}),
-                  Collected());
+            Collected());
     }
 
     Diagnostics::Instance().ClearCollected();
@@ -257,8 +263,10 @@ TEST_F(FileHelpersTest, FailedWritesAreReportedAndKeepTheOldFile)
         ScopedFileSizeLimit limit(1000);
         EXPECT_FALSE(WriteBufferToFile(std::string(5000, 'x'), wxString::FromUTF8(old)));
     }
-    EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to write file bytespassed=5000 byteswritten=1000 path=" + old + "_TSMSG_"},
-              Collected());
+    EXPECT_EQ(std::vector<std::string>{"_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to write file "
+                                       "bytespassed=5000 byteswritten=1000 path=" +
+                  old + "_TSMSG_"},
+        Collected());
     EXPECT_EQ("old content", ReadBytes(old));
     EXPECT_EQ((std::vector<std::string>{"data.xml", "fifo"}), FolderEntries(folder));
 }
@@ -298,14 +306,13 @@ TEST_F(FileHelpersTest, FileInAReadOnlyFolderIsWrittenInPlace)
         EXPECT_FALSE(WriteBufferToFile(std::string(5000, 'x'), wxString::FromUTF8(existing)));
     }
     const std::string method1 = "_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to open file path=";
-    EXPECT_EQ((std::vector<std::string>{
-                  method1 + existing + "_TSMSG_",
-                  method1 + missing + "_TSMSG_",
+    EXPECT_EQ((std::vector<std::string>{method1 + existing + "_TSMSG_", method1 + missing + "_TSMSG_",
                   "_TSMSG_error_TSMSG_WriteBufferToFile() : Method2 failed to open file path=" + missing + "_TSMSG_",
                   method1 + existing + "_TSMSG_",
                   "_TSMSG_error_TSMSG_WriteBufferToFile() : Method2 failed to write file bytespassed=5000 "
-                  "byteswritten=1000 path=" + existing + "_TSMSG_"}),
-              Collected());
+                  "byteswritten=1000 path=" +
+                      existing + "_TSMSG_"}),
+        Collected());
 
     Diagnostics::Instance().ClearCollected();
     EXPECT_TRUE(WriteBufferToFile(std::string("new"), wxString::FromUTF8(existing)));
