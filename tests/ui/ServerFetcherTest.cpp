@@ -329,6 +329,9 @@ TEST_F(ServerFetcherTest, SecondFactorThatIsCancelledIncompleteOrRefused)
 
         EXPECT_EQ(user->serverRequests.size(), c.requests);
         EXPECT_EQ(user->requests.size(), c.answers.size());
+        // A demand after an answer was sent says the answer was refused.
+        for (size_t i = 0; i < user->requests.size(); ++i)
+            EXPECT_EQ(user->requests[i].previousRefused, i > 0) << i;
         EXPECT_EQ(user->documents.size(), c.opened ? 1u : 0u);
         EXPECT_FALSE(user->progressShown);
         if (c.decryptionFailed) {

@@ -3,6 +3,7 @@
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
 #include "ui/common/WindowSizing.h"
+#include "ui/open/RefusedAnswerText.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -10,7 +11,6 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
 
 FBdialoggrid::FBdialoggrid()
     : wxDialog(nullptr, wxID_ANY, _("Grid Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
@@ -21,9 +21,12 @@ FBdialoggrid::FBdialoggrid()
     columns->Add(picture, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
 
     auto* right = new wxBoxSizer(wxVERTICAL);
-    instructionText = new wxStaticText(this, wxID_ANY,
-        _("For each coordinate listed below, find the value on your grid and enter the value."));
+    instructionText = new wxStaticText(
+        this, wxID_ANY, _("For each coordinate listed below, find the value on your grid and enter the value."));
     right->Add(instructionText, 0, wxBOTTOM, FromDIP(12));
+
+    refusedText = new RefusedAnswerText(this);
+    right->Add(refusedText, 0, wxBOTTOM, FromDIP(8));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::OtpIcon());
@@ -32,8 +35,8 @@ FBdialoggrid::FBdialoggrid()
     for (size_t i = 0; i < cells.size(); ++i) {
         labels[i] = new wxStaticText(this, wxID_ANY, initialLabels[i]);
         row->Add(labels[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
-        cells[i] = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(30), -1),
-            wxTE_PASSWORD);
+        cells[i] =
+            new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(30), -1), wxTE_PASSWORD);
         cells[i]->SetMaxLength(1);
         row->Add(cells[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(12));
     }
@@ -43,9 +46,9 @@ FBdialoggrid::FBdialoggrid()
     row->Add(authenticateButton, 0, wxALIGN_CENTER_VERTICAL);
     right->Add(row, 0, wxBOTTOM, FromDIP(16));
 
-    lostDeviceLink = new wxHyperlinkCtrl(this, wxID_ANY,
-        _("If you lost your grid, click here to disable grid authentication"),
-        wxS("https://") + wxString(ServiceDomain));
+    lostDeviceLink =
+        new wxHyperlinkCtrl(this, wxID_ANY, _("If you lost your grid, click here to disable grid authentication"),
+            wxS("https://") + wxString(ServiceDomain));
     right->Add(lostDeviceLink);
 
     columns->Add(right, 1, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));

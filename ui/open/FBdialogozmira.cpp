@@ -3,6 +3,7 @@
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
 #include "ui/common/WindowSizing.h"
+#include "ui/open/RefusedAnswerText.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -10,7 +11,6 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
 
 FBdialogozmira::FBdialogozmira()
     : wxDialog(nullptr, wxID_ANY, _("Ozmira Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
@@ -21,18 +21,21 @@ FBdialogozmira::FBdialogozmira()
     columns->Add(picture, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
 
     auto* right = new wxBoxSizer(wxVERTICAL);
-    instructionText1 = new wxStaticText(this, wxID_ANY,
-        _("1. Run the Tessarin Ozmira application to generate a one time password"));
+    instructionText1 =
+        new wxStaticText(this, wxID_ANY, _("1. Run the Tessarin Ozmira application to generate a one time password"));
     right->Add(instructionText1, 0, wxBOTTOM, FromDIP(6));
-    instructionText2 = new wxStaticText(this, wxID_ANY,
-        _("2. Paste the one time password in the input box below and click 'Authenticate'"));
+    instructionText2 = new wxStaticText(
+        this, wxID_ANY, _("2. Paste the one time password in the input box below and click 'Authenticate'"));
     right->Add(instructionText2, 0, wxBOTTOM, FromDIP(12));
+
+    refusedText = new RefusedAnswerText(this);
+    right->Add(refusedText, 0, wxBOTTOM, FromDIP(8));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::OtpIcon());
     row->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
-    otpText = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(400), -1),
-        wxTE_PASSWORD | wxTE_PROCESS_ENTER);
+    otpText = new wxTextCtrl(
+        this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(400), -1), wxTE_PASSWORD | wxTE_PROCESS_ENTER);
     otpText->SetToolTip(_("Enter your one time password here"));
     row->Add(otpText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
     authenticateButton = new wxButton(this, wxID_ANY, _("&Authenticate"));

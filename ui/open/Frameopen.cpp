@@ -13,6 +13,7 @@
 #include "ui/open/Dialoggrid.h"
 #include "ui/open/Dialogozmira.h"
 #include "ui/open/Dialogyubikey.h"
+#include "ui/open/RefusedAnswerText.h"
 #include "ui/open/SecretText.h"
 
 #include <wx/bmpbuttn.h>
@@ -269,6 +270,8 @@ SecondFactorAnswer Frameopen::AskSecondFactor(const SecondFactorRequest& request
     switch (request.kind) {
     case SecondFactorKind::Grid: {
         Dialoggrid dialog(request.accountName, request.challenge);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         for (size_t i = 0; i < answer.gridCells.size(); ++i)
             answer.gridCells[i] = dialog.Cell(i);
@@ -276,12 +279,16 @@ SecondFactorAnswer Frameopen::AskSecondFactor(const SecondFactorRequest& request
     }
     case SecondFactorKind::Ozmira: {
         Dialogozmira dialog(request.accountName, request.offline);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         answer.text = dialog.GetOtp();
         break;
     }
     case SecondFactorKind::YubiKey: {
         Dialogyubikey dialog(request.accountName);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         answer.text = dialog.GetOtp();
         break;

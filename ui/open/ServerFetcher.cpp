@@ -121,6 +121,7 @@ void ServerFetcher::StartFetch(const wxString& email, const wxString& password)
     m_properties.SetString(KeyKey, key);
     m_properties.SetString(EmailKey, email);
     WipeText(key);
+    m_factorSent = false;
     m_user.ShowProgress();
 
     Fields fields;
@@ -194,6 +195,7 @@ void ServerFetcher::AskSecondFactor(const wxString& result, const XmlData& respo
     SecondFactorRequest request;
     request.accountName = m_properties.GetString(EmailKey, NO_DEFAULT);
     request.offline = false;
+    request.previousRefused = m_factorSent;
     if (result == wxS("SERVER_yubikeyreqd")) {
         request.kind = SecondFactorKind::YubiKey;
     } else if (result == wxS("SERVER_ozmirareqd")) {
@@ -241,6 +243,7 @@ void ServerFetcher::AskSecondFactor(const wxString& result, const XmlData& respo
     fields[wxS("passwordhash")] = m_properties.GetString(PasswordHashKey, NO_DEFAULT);
     fields[wxS("mobile")] = wxS("1");
     m_user.ShowProgress();
+    m_factorSent = true;
     m_user.PostServerRequest(GetDataCommand, fields);
 }
 

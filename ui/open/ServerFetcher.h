@@ -19,14 +19,14 @@ class ServerFetcher {
 public:
     // Captions and texts this flow shows (before translation).
     static const wxString ConnectivityFailureCaption;  // "Internet Connectivity Failure"
-    static const wxString RestrictedAccessCaption;     // "Restricted Access"
-    static const wxString MultifactorErrorCaption;     // "Multifactor Authentication Error"
+    static const wxString RestrictedAccessCaption;  // "Restricted Access"
+    static const wxString MultifactorErrorCaption;  // "Multifactor Authentication Error"
     static const wxString UnknownEmailText;
     static const wxString WrongPasswordText;
 
     // Properties read here, set when Open was pressed.
-    static const wxString EmailKey;         // "emailtemptessarin"
-    static const wxString KeyKey;           // "keyhextemptessarin"
+    static const wxString EmailKey;  // "emailtemptessarin"
+    static const wxString KeyKey;  // "keyhextemptessarin"
     static const wxString PasswordHashKey;  // "passwordhashtemp"
 
     ServerFetcher(Properties& properties, OpenUser& user);
@@ -52,4 +52,7 @@ private:
 
     Properties& m_properties;
     OpenUser& m_user;
+    // A second factor was sent since the fetch started: a further demand
+    // means the service refused it.
+    bool m_factorSent = false;
 };

@@ -10,6 +10,7 @@
 #include "ui/open/Dialogozmira.h"
 #include "ui/open/Dialogyubikey.h"
 #include "ui/open/Frameopen.h"
+#include "ui/open/RefusedAnswerText.h"
 #include "ui/progress/Frameprogress.h"
 #include "vault/VaultData.h"
 
@@ -417,7 +418,13 @@ TEST_F(ServiceWindowTest, SecondFactorDemandsAskAgainAfterAWrongAnswer)
         dialogs.shown.clear();
         wxString challenge;
         wxString accountName;
+        std::vector<bool> refusalShown;
+        const auto refusal = [&refusalShown](wxDialog& dialog) {
+            wxWindow* text = dialog.FindWindowByLabel(wxGetTranslation(RefusedAnswerText::Text));
+            refusalShown.push_back(text && text->IsShown());
+        };
         dialogs.SetNextAnswer([&](wxDialog& dialog) {
+            refusal(dialog);
             if (auto* gridDialog = dynamic_cast<Dialoggrid*>(&dialog)) {
                 challenge = gridDialog->labels[0]->GetLabel() + gridDialog->labels[3]->GetLabel();
                 accountName = gridDialog->accountName;
@@ -428,7 +435,10 @@ TEST_F(ServiceWindowTest, SecondFactorDemandsAskAgainAfterAWrongAnswer)
             }
             return c.wrong(dialog);
         });
-        dialogs.SetNextAnswer(c.right);
+        dialogs.SetNextAnswer([&](wxDialog& dialog) {
+            refusal(dialog);
+            return c.right(dialog);
+        });
         Login(*c.vault);
         ASSERT_TRUE(WaitUntilClosed());
         ExpectOpened(*c.vault);
@@ -436,6 +446,8 @@ TEST_F(ServiceWindowTest, SecondFactorDemandsAskAgainAfterAWrongAnswer)
         EXPECT_EQ(dialogs.shown[0].caption, Wide(c.caption));
         EXPECT_EQ(dialogs.shown[1].caption, Wide(c.caption));
         EXPECT_EQ(accountName, Wide(c.vault->Email())) << "the lost-device link names the account";
+        // The dialog that comes back says the first answer was not accepted.
+        EXPECT_EQ(refusalShown, (std::vector<bool>{false, true}));
         if (c.vault == &grid) {
             EXPECT_EQ(challenge, wxS("A1D4"));
         }
