@@ -1,12 +1,13 @@
 #include "tools/screenshots/OpenWindowShots.h"
 
-#include "ui/app/App.h"
 #include "app/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 #include "ui/open/Dialoggrid.h"
 #include "ui/open/Dialogozmira.h"
 #include "ui/open/Dialogyubikey.h"
 #include "ui/open/Frameopen.h"
+#include "ui/open/RefusedAnswerText.h"
 #include "ui/open/ServerFetcher.h"
 #include "ui/progress/Frameprogress.h"
 
@@ -35,8 +36,8 @@ void Click(wxWindow* control, wxEventType type)
 
 }  // namespace
 
-std::vector<std::function<void()>> OpenWindowShots(App& app,
-    std::function<void(const wxRect& rect, const wxString& name)> shoot)
+std::vector<std::function<void()>> OpenWindowShots(
+    App& app, std::function<void(const wxRect& rect, const wxString& name)> shoot)
 {
     auto dialog = std::make_shared<std::unique_ptr<wxDialog>>();
     const auto showDialog = [dialog](wxDialog* made) {
@@ -95,6 +96,12 @@ std::vector<std::function<void()>> OpenWindowShots(App& app,
         [shootDialog] { shootDialog(wxS("dialog-ozmira-offline")); },
         [showDialog] { showDialog(new Dialogyubikey(wxS("ann@example.com"))); },
         [shootDialog] { shootDialog(wxS("dialog-yubikey")); },
+        [showDialog] {
+            auto* made = new Dialoggrid(wxS("ann@example.com"), wxS("A1 B2 C3 D4"));
+            made->refusedText->Reveal();
+            showDialog(made);
+        },
+        [shootDialog] { shootDialog(wxS("dialog-grid-refused")); },
         [&app] { Click(OpenWindow(app)->cancelButton, wxEVT_BUTTON); },
     };
 }
