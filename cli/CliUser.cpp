@@ -1,5 +1,6 @@
 #include "cli/CliUser.h"
 
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "cli/ServiceLink.h"
 #include "cli/StdinLines.h"
@@ -176,8 +177,11 @@ void CliUser::HandOverDocument(std::string document)
 {
     m_documentReceived = true;
     if (!m_keepEncryptedCopy)
-        m_properties.SetBytes(LocalDataOpener::EncryptedDataKey, std::string());
+        m_properties.SetBytes(OpenHandOver::PendingEncryptedDataKey, std::string());
     m_parse = ParseXml(std::move(document), m_vault, m_properties);
+    // What the open staged belongs to the vault now read.
+    if (m_parse)
+        OpenHandOver(m_properties).Commit();
 }
 
 void CliUser::PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields)

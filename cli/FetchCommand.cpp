@@ -1,6 +1,7 @@
 #include "cli/FetchCommand.h"
 
 #include "app/FileHelpers.h"
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
@@ -8,7 +9,6 @@
 #include "cli/ServiceLink.h"
 #include "crypto/Codecs.h"
 #include "messaging/wxEVENT.h"
-#include "ui/open/LocalDataOpener.h"
 #include "ui/open/SecretText.h"
 #include "ui/open/ServerFetcher.h"
 #include "vault/DataFile.h"
@@ -20,8 +20,7 @@ namespace {
 // The temporary values of the open are done with once the vault is here.
 void ForgetSecrets(Properties& properties)
 {
-    for (const wxString& key : {ServerFetcher::KeyKey, ServerFetcher::PasswordHashKey, wxString(wxS("keyhextemp"))})
-        properties.SetString(key, wxString());
+    OpenHandOver(properties).Discard();
 }
 
 // "encrypteddata" as the encrypted export writes it: UTF-8, nothing added.
@@ -29,7 +28,7 @@ void ForgetSecrets(Properties& properties)
 // so it is written in that form.
 bool SaveEncryptedCopy(const Properties& properties, const wxString& path)
 {
-    const std::string copy = properties.GetBytes(LocalDataOpener::EncryptedDataKey);
+    const std::string copy = properties.GetBytes(OpenHandOver::EncryptedDataKey);
     if (copy.empty())
         return false;
     if (!IsSxmlPath(path))

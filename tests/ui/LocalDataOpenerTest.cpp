@@ -114,10 +114,13 @@ TEST_F(LocalDataOpenerTest, UnreadableFileShowsFailedToOpenAndChangesNothing)
     }
 }
 
-TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndKeepsTheEncryptedText)
+// The encrypted text is staged with the document; what the open vault's
+// export writes changes only once the opener shows the new vault.
+TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndStagesTheEncryptedText)
 {
     const std::string xml = SampleXml();
     const std::string content = Encrypt(key, xml);
+    properties.SetBytes(wxS("encrypteddata"), "copy of the open vault");
     properties.SetString(wxS("encrypteddatatype"), wxS("yubikeyoffline"));
 
     Open(WriteFile("backup_tsn.xml", content));
@@ -125,8 +128,10 @@ TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndKeepsTheEncryptedTex
     EXPECT_TRUE(user.messages.empty());
     ASSERT_EQ(user.documents.size(), 1u);
     EXPECT_EQ(user.documents[0], xml);
-    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), content);
-    EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("x")), wxS(""));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddatatemp")), content);
+    EXPECT_EQ(properties.GetString(wxS("encrypteddatatypetemp"), wxS("x")), wxS(""));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), "copy of the open vault");
+    EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("x")), wxS("yubikeyoffline"));
 }
 
 TEST_F(LocalDataOpenerTest, BinaryAccountFileOpensOnlyForTheEmailAsStored)
@@ -189,7 +194,7 @@ TEST_F(LocalDataOpenerTest, ProtectedFileIsUnprotectedOnlyForTheLowerCaseExtensi
     EXPECT_TRUE(user.messages.empty());
     EXPECT_EQ(user.documents.size(), 1u);
     // The encrypted export writes the unprotected form.
-    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), layer2);
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddatatemp")), layer2);
 
     user = FakeUser();
     Open(WriteFile("data.SXML", protectedContent));
@@ -235,7 +240,7 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
         EXPECT_TRUE(user.requests[0].accountName.empty());
         EXPECT_TRUE(user.serverRequests.empty());
 
-        const wxString typeAfter = properties.GetString(wxS("encrypteddatatype"), wxS("unset"));
+        const wxString typeAfter = properties.GetString(wxS("encrypteddatatypetemp"), wxS("unset"));
         switch (c.outcome) {
         case Opens: {
             EXPECT_TRUE(user.messages.empty());
@@ -358,7 +363,7 @@ TEST_F(LocalDataOpenerTest, OnlineEnvelopesAskTheServiceToVerifyTheOneTimePasswo
         EXPECT_TRUE(user.progressShown);
         const std::string body = envelope.substr(envelope.find("\ndata=") + 6);
         EXPECT_EQ(properties.GetString(wxS("encryptedonlinedata"), wxS("")), wxString::FromUTF8(body.c_str()));
-        EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("")), wxString::FromUTF8(c.kind));
+        EXPECT_EQ(properties.GetString(wxS("encrypteddatatypetemp"), wxS("")), wxString::FromUTF8(c.kind));
         ASSERT_EQ(user.serverRequests.size(), 1u);
         EXPECT_EQ(user.serverRequests[0].command, wxString::FromUTF8(c.command));
         const std::map<wxString, wxString> fields = {

@@ -2,16 +2,33 @@
 
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/MessageBoxSeam.h"
 #include "crypto/SecureWipe.h"
 #include "ui/export/CsvWriter.h"
 
+#include <wx/log.h>
 #include <wx/translation.h>
 
+#include <cerrno>
+
 const wxString ExportWriter::SuccessCaption = wxS("Your Data Has Been Exported");
+const wxString ExportWriter::FailureCaption = wxS("Your Data Was Not Exported");
 
 namespace {
 
 const wxString SuccessBase = wxS("Your data was successfully exported.");
+const wxString FailureFormat = wxS("Your data could not be written to the file\n%s\n\n%s");
+
+// Writes bytes to path; on failure tells the user which file and why.
+bool WriteOrTell(const std::string& bytes, const wxString& path)
+{
+    int error = 0;
+    if (WriteBufferToFile(bytes.data(), path, bytes.size(), error))
+        return true;
+    MessageBoxSeam::Show(
+        wxGetTranslation(ExportWriter::FailureCaption), ExportWriter::FailureText(path, error), MessageIcon::Error);
+    return false;
+}
 
 struct FactorText {
     const wxChar* type;
@@ -40,17 +57,23 @@ bool ExportWriter::WriteEncryptedCopy(const std::string& copy, const wxString& p
 {
     if (copy.empty()) {
         ReportError(false, wxS("WriteEncryptedCopy() : no encrypted data to export"));
+        MessageBoxSeam::Show(wxGetTranslation(FailureCaption), FailureText(path, ENODATA), MessageIcon::Error);
         return false;
     }
-    return WriteBufferToFile(copy, path);
+    return WriteOrTell(copy, path);
 }
 
 bool ExportWriter::WriteCsv(const VaultData& vault, const wxString& path)
 {
     std::string csv = CsvWriter::Write(vault);
-    const bool written = WriteBufferToFile(csv, path);
+    const bool written = WriteOrTell(csv, path);
     SecureWipe(csv);
     return written;
+}
+
+wxString ExportWriter::FailureText(const wxString& path, int error)
+{
+    return wxString::Format(wxGetTranslation(FailureFormat), path, wxSysErrorMsgStr(static_cast<unsigned long>(error)));
 }
 
 wxString ExportWriter::SuccessText(const wxString& encryptedDataType)

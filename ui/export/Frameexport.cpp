@@ -1,11 +1,11 @@
 #include "ui/export/Frameexport.h"
 
+#include "app/OpenHandOver.h"
 #include "app/SettingsStore.h"
 #include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/export/ExportChecks.h"
 #include "ui/export/ExportWriter.h"
-#include "ui/open/LocalDataOpener.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -218,7 +218,7 @@ void Frameexport::OnExport(wxCommandEvent&)
         ReplyToCaller(wxS("exportcsv"), path);
         return;
     }
-    if (!ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(LocalDataOpener::EncryptedDataKey), path)) {
+    if (!ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(OpenHandOver::EncryptedDataKey), path)) {
         app.CloseProgressWindow();
         return;
     }

@@ -24,7 +24,7 @@ void OpenExportReplies::OpenDone(wxEVENT& message)
     auto vault = std::make_shared<VaultData>();
     if (document && ParseXml(std::move(*document), *vault, app.properties)) {
         m_window.PopulateLists(std::move(vault));
-        app.CloseOpenWindow();
+        app.CloseOpenWindow(App::OpenOutcome::VaultShown);
     }
     app.CloseProgressWindow();
     if (document)

@@ -13,9 +13,7 @@ class Properties;
 // file carries an envelope, and hands the decrypted document to the user.
 class LocalDataOpener {
 public:
-    // Written while opening. "encrypteddata" is a byte value (Properties::SetBytes).
-    static const wxString EncryptedDataKey;  // "encrypteddata"
-    static const wxString EncryptedDataTypeKey;  // "encrypteddatatype"
+    // The body of an online envelope while the service is asked.
     static const wxString EncryptedOnlineDataKey;  // "encryptedonlinedata"
 
     // Captions of the boxes this flow shows (before translation).

@@ -19,6 +19,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -269,6 +270,38 @@ TEST_F(ListsTest, SiteCellsSortingAndTheRefillSort)
     Select(Groups(), {0});
     EXPECT_EQ(SiteNames(),
         (std::vector<wxString>{wxS("Ñandú Club"), wxS("Vault box"), wxS("Team drive"), wxS("Mail"), wxS("Bank")}));
+}
+
+// A sort keeps the selected sites selected, and with them what the notes
+// and details show; a refill starts without a selection.
+TEST_F(ListsTest, AColumnClickKeepsTheSelection)
+{
+    const auto selectedNames = [this] {
+        std::vector<wxString> names;
+        for (long row = Sites().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+             row = Sites().GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            names.push_back(Sites().CellText(row, 1));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    Select(Sites(), {SiteRow(wxS("Ñandú Club"))});
+    ClickColumn(Sites(), 4);
+    EXPECT_EQ(selectedNames(), std::vector<wxString>{wxS("Ñandú Club")});
+    EXPECT_EQ(frame().notesText->GetValue(), wxS("Members only"));
+    EXPECT_EQ(frame().detailList->GetItemCount(), 2);
+
+    Select(Sites(), {SiteRow(wxS("Bank")), SiteRow(wxS("Mail"))});
+    Sites().SetItemState(SiteRow(wxS("Mail")), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    for (const int column : {5, 4, 1}) {
+        SCOPED_TRACE(column);
+        ClickColumn(Sites(), column);
+        EXPECT_EQ(selectedNames(), (std::vector<wxString>{wxS("Bank"), wxS("Mail")}));
+        const long focused = Sites().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        EXPECT_EQ(Sites().CellText(focused, 1), wxS("Mail"));
+    }
+
+    Select(Groups(), {GroupRow(wxS("Money"))});
+    EXPECT_TRUE(selectedNames().empty());
 }
 
 TEST_F(ListsTest, NotesDetailsAndTheProtectedNote)
