@@ -50,7 +50,8 @@ const char* const CliOptions::HelpText =
     "\n"
     "Exit codes:\n"
     "  0  success\n"
-    "  1  the output or the encrypted copy could not be written, or another internal failure\n"
+    "  1  the output or the encrypted copy could not be written, the keyring that keeps the\n"
+    "     data protection key is locked, or another internal failure\n"
     "  2  usage error, or no master password on standard input\n"
     "  3  the file is missing, unreadable, empty or larger than 1 GiB\n"
     "  4  decryption failed: wrong email or password, a damaged file, or a second factor\n"
@@ -68,8 +69,8 @@ const char* const CliOptions::HelpText =
 namespace {
 
 // "--name=value" or "--name value"; false when arg is not that option.
-bool TakeValue(const std::string& arg, const char* name, int argc, const char* const* argv, int& i,
-               std::string& value, bool& missing)
+bool TakeValue(const std::string& arg, const char* name, int argc, const char* const* argv, int& i, std::string& value,
+    bool& missing)
 {
     const std::string option = name;
     if (arg == option) {

@@ -12,6 +12,11 @@ struct VaultData;
 // standard input, and the vault or one error line at the end.
 class CliOutput {
 public:
+    // A message box's text on one line: its line breaks become spaces.
+    static wxString OneLine(const wxString& text);
+    // "caption: text", on one line.
+    static wxString MessageLine(const wxString& caption, const wxString& text);
+
     // One line on stderr, UTF-8.
     static void PrintError(const wxString& line);
 
@@ -24,6 +29,6 @@ public:
 
     // The vault read (perhaps only in part), then outcome with its line on
     // stderr unless it is success; a failed write wins over both.
-    static ExitCode WriteVaultAndOutcome(const CliOptions& options, const VaultData& vault, ExitCode outcome,
-                                         const wxString& line);
+    static ExitCode WriteVaultAndOutcome(
+        const CliOptions& options, const VaultData& vault, ExitCode outcome, const wxString& line);
 };

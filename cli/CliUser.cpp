@@ -1,6 +1,7 @@
 #include "cli/CliUser.h"
 
 #include "app/Properties.h"
+#include "cli/CliOutput.h"
 #include "cli/ServiceLink.h"
 #include "cli/StdinLines.h"
 #include "crypto/Codecs.h"
@@ -17,20 +18,6 @@
 #include <utility>
 
 namespace {
-
-// A message box's text on one line: its line breaks become spaces.
-wxString OneLine(const wxString& text)
-{
-    wxString joined = text;
-    joined.Replace(wxS("\n\n"), wxS(" "));
-    joined.Replace(wxS("\n"), wxS(" "));
-    return joined;
-}
-
-wxString OneLine(const wxString& caption, const wxString& text)
-{
-    return caption + wxS(": ") + OneLine(text);
-}
 
 bool CaptionIs(const wxString& caption, const wxString& untranslated)
 {
@@ -62,7 +49,7 @@ wxString MissingFactorLine(SecondFactorKind kind, bool offline)
         return wxS("The Tessarin service asks for the grid: give the four grid values, separated by single "
                    "spaces, on the second line of standard input.");
     return wxS("The Tessarin service asks for ") + KindName(kind) +
-           wxS(" one-time password: give it on the second line of standard input.");
+        wxS(" one-time password: give it on the second line of standard input.");
 }
 
 // The coordinates a grid challenge asks for, as the grid dialog labels them:
@@ -210,6 +197,8 @@ ExitCode CliUser::Outcome() const
         return ExitDocumentRejected;
     if (CaptionIs(m_caption, LocalDataOpener::OpenFailedCaption))
         return ExitFileUnreadable;
+    if (CaptionIs(m_caption, LocalDataOpener::KeyringLockedCaption))
+        return ExitInternal;
     if (CaptionIs(m_caption, LocalDataOpener::InvalidOzmiraCaption))
         return ExitFactorInvalid;
     // The service answered something the flow could not use, and said nothing.
@@ -226,14 +215,14 @@ wxString CliUser::ErrorLine() const
     if (outcome == ExitPartialRead)
         return wxString::Format(wxS("fobbet-cli: the vault was read only in part: the document breaks off or is "
                                     "damaged at row %d, column %d; %zu sites were read."),
-                                m_parse.errorRow, m_parse.errorColumn, m_vault.accounts.size());
+            m_parse.errorRow, m_parse.errorColumn, m_vault.accounts.size());
     if (outcome == ExitDocumentRejected) {
         if (!m_documentReceived)
             return wxS("The second factor given does not unlock this data.");
         return wxS("The decrypted data holds no vault that could be read.");
     }
     if (!m_fieldError.empty())
-        return OneLine(m_fieldError);
+        return CliOutput::OneLine(m_fieldError);
     if (m_factor == Factor::Refused)
         return wxS("The Tessarin service refused the second factor given.");
     if (m_factor == Factor::Missing)
@@ -241,7 +230,7 @@ wxString CliUser::ErrorLine() const
     if (m_caption.empty() && outcome == ExitServiceUnreachable)
         return wxS("The Tessarin service gave an answer that could not be used.");
     if (m_caption.empty())
-        return OneLine(wxGetTranslation(LocalDataOpener::DecryptionFailedCaption),
-                       wxS("The data file could not be opened."));
-    return OneLine(m_caption, m_text);
+        return CliOutput::MessageLine(
+            wxGetTranslation(LocalDataOpener::DecryptionFailedCaption), wxS("The data file could not be opened."));
+    return CliOutput::MessageLine(m_caption, m_text);
 }

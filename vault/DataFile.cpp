@@ -125,9 +125,15 @@ bool IsSxmlPath(const wxString& path)
 
 std::string UnprotectSxml(const std::string& content)
 {
+    bool keyringLocked = false;
+    return UnprotectSxml(content, keyringLocked);
+}
+
+std::string UnprotectSxml(const std::string& content, bool& keyringLocked)
+{
     std::string blob = Base64Decode(content.data(), content.size());
     std::string unprotected;
-    const bool ok = DataProtection::Unprotect(blob, unprotected);
+    const bool ok = DataProtection::Unprotect(blob, unprotected, keyringLocked);
     SecureWipe(blob);
     if (!ok) {
         SecureWipe(unprotected);
@@ -140,15 +146,21 @@ std::string UnprotectSxml(const std::string& content)
 
 bool ProtectSxml(const std::string& layer2, std::string& sxml)
 {
+    bool keyringLocked = false;
+    return ProtectSxml(layer2, sxml, keyringLocked);
+}
+
+bool ProtectSxml(const std::string& layer2, std::string& sxml, bool& keyringLocked)
+{
+    keyringLocked = false;
     std::string blob;
-    if (layer2.find('\0') != std::string::npos || !DataProtection::Protect(layer2, blob))
+    if (layer2.find('\0') != std::string::npos || !DataProtection::Protect(layer2, blob, keyringLocked))
         return false;
     sxml = Base64Encode(blob.data(), blob.size());
     return true;
 }
 
-std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8,
-                                   const std::string& keyhex)
+std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8, const std::string& keyhex)
 {
     std::string text = Decrypt(keyhex, content.data(), content.size(), true, false);
     if (!StartsWith(content, BINARY_MAGIC) || IsAcceptableDocument(text) || IsEnvelope(text))
@@ -254,7 +266,7 @@ bool IsEnvelopeDocument(const std::string& inner)
 }
 
 bool BuildEncryptedCopy(const ServiceDataRow& row, const std::string& xml, const std::string& keyhex,
-                        std::string& encryptedData, std::string& kind)
+    std::string& encryptedData, std::string& kind)
 {
     const bool yubikey = row.yubikeyenabled == "1";
     const bool ozmira = row.ozmiraenabled == "1";

@@ -2,6 +2,7 @@
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 #include "tools/generator/VaultGenerator.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +56,7 @@ protected:
     // The account fetch.user with the given factor and data row; a few
     // others to be refused.
     void Start(const std::string& factor = "", const std::map<std::string, std::string>& row = {},
-               const TlsMaterial* tls = nullptr)
+        const TlsMaterial* tls = nullptr)
     {
         ServiceAccount account;
         account.email = Email;
@@ -79,8 +81,8 @@ protected:
 
     static wxString Wide(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
-    CliRunner::Run Fetch(const std::string& input, std::vector<std::string> extra = {},
-                         const std::string& email = Email) const
+    CliRunner::Run Fetch(
+        const std::string& input, std::vector<std::string> extra = {}, const std::string& email = Email) const
     {
         std::vector<std::string> args = {"fetch", "--email", email, "--server", service->BaseUrl()};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -187,8 +189,62 @@ TEST_F(CliServiceTest, SxmlCopyOpensForItsOwnUserOnly)
     const std::string otherUser = home.Path() + "/other-user";
     ScopedEnv otherConfig("XDG_CONFIG_HOME", otherUser.c_str());
     ExpectOneLine(runner.Cli({"export", "--email", Email, copy}, Password + "\n"), 4,
-                  "Decryption Failed: We could not decrypt the specified file with the credentials you provided. "
-                  "Please ensure your credentials are correct.\n");
+        "Decryption Failed: We could not decrypt the specified file with the credentials you provided. "
+        "Please ensure your credentials are correct.\n");
+}
+
+// With a keyring on the session bus the key of ".sxml" copies is its item;
+// another user (another keyring, no key file) cannot open them.
+TEST_F(CliServiceTest, SxmlCopyKeyIsInTheKeyring)
+{
+    KeyringSession keyring(home.Path() + "/keyring");
+    ASSERT_TRUE(keyring.Started());
+    Start();
+    const std::string copy = home.Path() + "/copy_tsn.act.sxml";
+
+    const CliRunner::Run fetched = Fetch(Password + "\n", {"--save-encrypted", copy});
+
+    ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
+    EXPECT_EQ(keyring.ItemsOf("org.fobbet.Fobbet").size(), 1u);
+    EXPECT_NE(access((home.ConfigHome() + "/fobbet/protection.key").c_str(), F_OK), 0);
+    service->Stop();
+    const CliRunner::Run exported = runner.Cli({"export", "--email", Email, copy}, Password + "\n");
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, fetched.out);
+
+    KeyringSession otherUsersKeyring(home.Path() + "/other-keyring");
+    ASSERT_TRUE(otherUsersKeyring.Started());
+    ExpectOneLine(runner.Cli({"export", "--email", Email, copy}, Password + "\n"), 4,
+        "Decryption Failed: We could not decrypt the specified file with the credentials you provided. "
+        "Please ensure your credentials are correct.\n");
+}
+
+// A keyring that stays locked (no prompt can be shown here) and no key file:
+// no key is made, nothing is written, and the copy made before still opens
+// once the keyring is unlocked.
+TEST_F(CliServiceTest, LockedKeyringFailsOnOneLineAndWritesNothing)
+{
+    const std::string lockedLine =
+        "Keyring Locked: The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is "
+        "locked or refused access. Unlock the keyring and try again.\n";
+    KeyringSession keyring(home.Path() + "/keyring");
+    ASSERT_TRUE(keyring.Started());
+    Start();
+    const std::string before = home.Path() + "/before_tsn.act.sxml";
+    const CliRunner::Run fetched = Fetch(Password + "\n", {"--save-encrypted", before});
+    ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
+    ASSERT_TRUE(keyring.Lock());
+
+    const std::string locked = home.Path() + "/locked_tsn.act.sxml";
+    ExpectOneLine(Fetch(Password + "\n", {"--save-encrypted", locked}), 1, lockedLine);
+    EXPECT_NE(access(locked.c_str(), F_OK), 0);
+    ExpectOneLine(runner.Cli({"export", "--email", Email, before}, Password + "\n"), 1, lockedLine);
+    EXPECT_NE(access((home.ConfigHome() + "/fobbet/protection.key").c_str(), F_OK), 0);
+
+    ASSERT_TRUE(keyring.Unlock());
+    const CliRunner::Run exported = runner.Cli({"export", "--email", Email, before}, Password + "\n");
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, fetched.out);
 }
 
 TEST_F(CliServiceTest, SecondFactorIsReadFromTheNextLine)
@@ -202,10 +258,11 @@ TEST_F(CliServiceTest, SecondFactorIsReadFromTheNextLine)
     } cases[] = {
         {"grid", "grid", Password + "\n7 3 9 1\n", 0, nullptr},
         {"grid refused, then right", "grid", Password + "\n1 1 1 1\n7 3 9 1\n", 0, nullptr},
-        {"grid refused", "grid", Password + "\n1 1 1 1\n", 8, "The Tessarin service refused the second factor given.\n"},
+        {"grid refused", "grid", Password + "\n1 1 1 1\n", 8,
+            "The Tessarin service refused the second factor given.\n"},
         {"grid missing", "grid", Password + "\n", 5,
-         "The Tessarin service asks for the grid: give the four grid values, separated by single spaces, on the "
-         "second line of standard input.\n"},
+            "The Tessarin service asks for the grid: give the four grid values, separated by single spaces, on the "
+            "second line of standard input.\n"},
         {"grid of three values", "grid", Password + "\n7 3 9\n", 4, nullptr},
         {"grid value too long", "grid", Password + "\n7 3 9 10\n", 4, nullptr},
         {"grid with a double space", "grid", Password + "\n7  3 9 1\n", 4, nullptr},
@@ -240,14 +297,14 @@ TEST_F(CliServiceTest, RefusalsAndFailuresEndWithTheirCodeAndText)
         std::string err;
     } cases[] = {
         {"unknown email", "nobody@fobbet.example", Password, {}, nullptr, 8,
-         "This email is invalid. Please enter a different email.\n"},
+            "This email is invalid. Please enter a different email.\n"},
         {"wrong password", Email, "guess", {}, nullptr, 8,
-         "This password is incorrect. Please enter a correct password and double check your email.\n"},
+            "This password is incorrect. Please enter a correct password and double check your email.\n"},
         {"restricted address", "moved@fobbet.example", Password, {}, nullptr, 8,
-         "Restricted Access: We could not log you in to your account, because your IP address has changed.\n"},
+            "Restricted Access: We could not log you in to your account, because your IP address has changed.\n"},
         {"multifactor error", Email, Password, {{"ozmiraenabled", "1"}}, nullptr, 8,
-         "Multifactor Authentication Error: We could not log you in to your account, due to a multifactor "
-         "authentication error.\n"},
+            "Multifactor Authentication Error: We could not log you in to your account, due to a multifactor "
+            "authentication error.\n"},
         // For these the second line is the reason.
         {"server error", Email, Password, {}, "status", 7, "Received statuscode=500"},
         {"malformed answer", Email, Password, {}, "malformed", 7, "XML parse error row="},
@@ -272,7 +329,7 @@ TEST_F(CliServiceTest, RefusalsAndFailuresEndWithTheirCodeAndText)
 
     // Nothing listens there any more.
     ExpectConnectivityFailure(runner.Cli({"fetch", "--email", Email, "--server", stoppedService}, Password + "\n"),
-                              "HttpSendRequest: Couldn't connect to server");
+        "HttpSendRequest: Couldn't connect to server");
 }
 
 TEST_F(CliServiceTest, CommandLineOfFetch)
@@ -332,25 +389,28 @@ TEST_F(CliServiceTest, EncryptedCopiesOfSecondFactorAccountsOpenWithExport)
         std::string prolog;
     } cases[] = {
         {"yubikey offline",
-         {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "1"}, {"yubikeypasswordhash", YubikeyOfflineKey(YubiKeyOtp.substr(0, 12))}},
-         SameYubiKeyOtp, false, 0, ""},
+            {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "1"},
+                {"yubikeypasswordhash", YubikeyOfflineKey(YubiKeyOtp.substr(0, 12))}},
+            SameYubiKeyOtp, false, 0, ""},
         {"ozmira offline", {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "1"}, {"ozmirapassword", OzmiraPassword}},
-         OzmiraPassword, false, 0, ""},
+            OzmiraPassword, false, 0, ""},
         {"yubikey online", {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}},
-         YubiKeyOtp, true, 0, ""},
+            YubiKeyOtp, true, 0, ""},
         {"ozmira online", {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}},
-         OzmiraOtp, true, 0, ""},
-        {"ozmira online, refused", {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}},
-         "999999", true, 8, ""},
+            OzmiraOtp, true, 0, ""},
+        {"ozmira online, refused",
+            {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}}, "999999", true, 8,
+            ""},
         {"ozmira offline, line break before the root",
-         {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "1"}, {"ozmirapassword", OzmiraPassword}}, OzmiraPassword,
-         false, 0, "\n"},
+            {{"ozmiraenabled", "1"}, {"ozmiraofflineok", "1"}, {"ozmirapassword", OzmiraPassword}}, OzmiraPassword,
+            false, 0, "\n"},
         {"yubikey offline, CRLF before the root",
-         {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "1"}, {"yubikeypasswordhash", YubikeyOfflineKey(YubiKeyOtp.substr(0, 12))}},
-         SameYubiKeyOtp, false, 0, "\r\n"},
+            {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "1"},
+                {"yubikeypasswordhash", YubikeyOfflineKey(YubiKeyOtp.substr(0, 12))}},
+            SameYubiKeyOtp, false, 0, "\r\n"},
         {"yubikey online, comment before the root",
-         {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}}, YubiKeyOtp, true, 0,
-         "\n<!-- vault -->\n"},
+            {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "0"}, {"otpsecretenckey", OtpSecretKey}}, YubiKeyOtp, true,
+            0, "\n<!-- vault -->\n"},
     };
     const size_t declaration = std::strlen(XML_DECLARATION);
     for (const auto& c : cases) {
@@ -375,8 +435,8 @@ TEST_F(CliServiceTest, EncryptedCopiesOfSecondFactorAccountsOpenWithExport)
             EXPECT_EQ(exported.out, fetched.out);
         } else {
             ExpectOneLine(exported, c.exitCode,
-                          "Decryption Failed: We could not decrypt the specified file with the credentials you "
-                          "provided. Please ensure your credentials are correct.\n");
+                "Decryption Failed: We could not decrypt the specified file with the credentials you "
+                "provided. Please ensure your credentials are correct.\n");
         }
         service->Stop();
     }
@@ -386,8 +446,7 @@ TEST_F(CliServiceTest, GridPromptShowsTheCoordinatesAndNothingTypedIsEchoed)
 {
     Start("grid");
     std::string screen;
-    const int exitCode = CliRunner::OnTerminal(
-        {"fetch", "--email", Email, "--server", service->BaseUrl()},
+    const int exitCode = CliRunner::OnTerminal({"fetch", "--email", Email, "--server", service->BaseUrl()},
         {{"Master password: ", Password}, {"Grid values for A1 B2 C3 D4", "7 3 9 1"}}, screen);
     EXPECT_EQ(exitCode, 0) << screen;
     EXPECT_EQ(screen.find(Password), std::string::npos) << screen;

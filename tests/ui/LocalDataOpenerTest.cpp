@@ -6,6 +6,7 @@
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "platform/DataProtection.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/FakeUser.h"
 #include "tests/ui/VaultFixture.h"
@@ -22,9 +23,8 @@ namespace {
 
 const wxString Email = wxS("Owner@Example.com");
 const wxString Password = wxS("Tr0ub4dor & 3");
-const wxString DecryptionFailedText = wxS(
-    "We could not decrypt the specified file with the credentials you provided.\n"
-    "Please ensure your credentials are correct.");
+const wxString DecryptionFailedText = wxS("We could not decrypt the specified file with the credentials you provided.\n"
+                                          "Please ensure your credentials are correct.");
 const std::string OzmiraPassword = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0";
 const std::string YubiKeyOtp = "ccccccbtkvdelhbhitgtcviuhdcfnbtujlhjbvkfjgdl";
 const std::string SameYubiKeyOtp = "ccccccbtkvdenrrjgiverlujgkklcclhgfjehhhkeirc";
@@ -50,10 +50,7 @@ protected:
         return Path(name);
     }
 
-    void Open(const std::string& path, const wxString& email = Email)
-    {
-        Open(path, email, opener);
-    }
+    void Open(const std::string& path, const wxString& email = Email) { Open(path, email, opener); }
     void Open(const std::string& path, const wxString& email, LocalDataOpener& target)
     {
         target.OpenLocalData(email, wxString::FromUTF8(key.c_str()), wxString::FromUTF8(path.c_str()));
@@ -110,8 +107,8 @@ TEST_F(LocalDataOpenerTest, UnreadableFileShowsFailedToOpenAndChangesNothing)
 
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_EQ(user.messages[0].caption, wxS("Failed to open file"));
-        EXPECT_EQ(user.messages[0].text,
-                  wxS("We could not open the specified file.\nPlease check that the file exists."));
+        EXPECT_EQ(
+            user.messages[0].text, wxS("We could not open the specified file.\nPlease check that the file exists."));
         EXPECT_EQ(user.messages[0].icon, MessageIcon::Error);
         EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), "before");
         EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("")), wxS("ozmiraoffline"));
@@ -167,11 +164,11 @@ TEST_F(LocalDataOpenerTest, UndecryptableContentShowsDecryptionFailed)
     } cases[] = {
         {"wrong password", "a.xml", Encrypt(wrongKey, SampleXml())},
         {"text that is no document", "b.xml", Encrypt(key, "hello, world")},
-        {"ENCU length runs past the end", "c.xml", "TSAV" + VaultFixture::Item("42") + "ENCU" +
-                                                       VaultFixture::BigEndian(0xfffffff0u) + "QUJD"},
+        {"ENCU length runs past the end", "c.xml",
+            "TSAV" + VaultFixture::Item("42") + "ENCU" + VaultFixture::BigEndian(0xfffffff0u) + "QUJD"},
         {"ENCU length one past the end", "d.xml",
-         "TSAV" + VaultFixture::Item("42") + encu.substr(0, 4) + VaultFixture::BigEndian(encu.size() - 7) +
-             encu.substr(8)},
+            "TSAV" + VaultFixture::Item("42") + encu.substr(0, 4) + VaultFixture::BigEndian(encu.size() - 7) +
+                encu.substr(8)},
         {"TSAV without ENCU", "e.xml", "TSAV" + VaultFixture::Item("42")},
     };
     for (const auto& c : cases) {
@@ -200,10 +197,35 @@ TEST_F(LocalDataOpenerTest, ProtectedFileIsUnprotectedOnlyForTheLowerCaseExtensi
     ExpectOnlyDecryptionFailed();
 }
 
+TEST_F(LocalDataOpenerTest, ProtectedFileBehindALockedKeyringSaysSo)
+{
+    KeyringSession keyring(home.Path() + "/keyring");
+    ASSERT_TRUE(keyring.Started());
+    std::string blob;
+    ASSERT_TRUE(DataProtection::Protect(Encrypt(key, SampleXml()), blob));
+    const std::string path = WriteFile("data_tsn.act.sxml", Base64Encode(blob.data(), blob.size()));
+    ASSERT_TRUE(keyring.Lock());
+
+    Open(path);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].caption, wxS("Keyring Locked"));
+    EXPECT_EQ(user.messages[0].text,
+        wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked "
+            "or refused access.\nUnlock the keyring and try again."));
+    EXPECT_EQ(user.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(user.documents.empty());
+
+    ASSERT_TRUE(keyring.Unlock());
+    user = FakeUser();
+    Open(path);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(user.documents.size(), 1u);
+}
+
 TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
 {
-    const std::string yubiKey =
-        ToUtf8(Sha256Hex(DerivePasswordHash(wxS("OrchidTulipMint"), wxString::FromUTF8(YubiKeyOtp.substr(0, 12).c_str()))));
+    const std::string yubiKey = ToUtf8(
+        Sha256Hex(DerivePasswordHash(wxS("OrchidTulipMint"), wxString::FromUTF8(YubiKeyOtp.substr(0, 12).c_str()))));
     enum Outcome { Opens, WrongFactor, DecryptionFailed, InvalidBox, Nothing };
     const struct {
         const char* label;
@@ -233,8 +255,8 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
         Open(WriteFile(kind + ".xml", EnvelopeFile(kind, innerKey)));
 
         ASSERT_EQ(user.requests.size(), 1u);
-        EXPECT_EQ(user.requests[0].kind,
-                  kind == "ozmiraoffline" ? SecondFactorKind::Ozmira : SecondFactorKind::YubiKey);
+        EXPECT_EQ(
+            user.requests[0].kind, kind == "ozmiraoffline" ? SecondFactorKind::Ozmira : SecondFactorKind::YubiKey);
         EXPECT_TRUE(user.requests[0].offline);
         EXPECT_TRUE(user.requests[0].accountName.empty());
         EXPECT_TRUE(user.serverRequests.empty());
@@ -266,9 +288,9 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
             ASSERT_EQ(user.messages.size(), 1u);
             EXPECT_EQ(user.messages[0].caption, wxS("Invalid Ozmira Offline Password"));
             EXPECT_EQ(user.messages[0].text,
-                      wxS("The Ozmira Offline Password you provided is invalid.\n\nWhen using Ozmira, ensure that "
-                          "you press the 'Copy Offline Password' button and not the 'Generate One Time Password' "
-                          "button."));
+                wxS("The Ozmira Offline Password you provided is invalid.\n\nWhen using Ozmira, ensure that "
+                    "you press the 'Copy Offline Password' button and not the 'Generate One Time Password' "
+                    "button."));
             EXPECT_TRUE(user.documents.empty());
             break;
         case Nothing:
@@ -365,8 +387,8 @@ TEST_F(LocalDataOpenerTest, OnlineEnvelopesAskTheServiceToVerifyTheOneTimePasswo
         EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("")), wxString::FromUTF8(c.kind));
         ASSERT_EQ(user.serverRequests.size(), 1u);
         EXPECT_EQ(user.serverRequests[0].command, wxString::FromUTF8(c.command));
-        const std::map<wxString, wxString> fields = {{wxS("email"), Email},
-                                                     {wxString::FromUTF8(c.otpField), c.answer.text}};
+        const std::map<wxString, wxString> fields = {
+            {wxS("email"), Email}, {wxString::FromUTF8(c.otpField), c.answer.text}};
         EXPECT_EQ(user.serverRequests[0].fields, fields);
     }
 }
@@ -383,7 +405,7 @@ TEST_F(LocalAccountFilesTest, ListsExactSuffixesDirectlyInTheDataFolder)
     wxString folder;
     ASSERT_TRUE(GetDataFolder(folder));
     for (const char* name : {"a_tsn.act.xml", "b_tsn.act.sxml", "_tsn.act.xml", ".hidden_tsn.act.xml",
-                             "x_tsn.act.xml.bak", "c_TSN.ACT.XML", "d_tsn.act.SXML", "notes.txt"})
+             "x_tsn.act.xml.bak", "c_TSN.ACT.XML", "d_tsn.act.SXML", "notes.txt"})
         Touch(name);
     ASSERT_EQ(mkdir((DataFolder() + "sub_tsn.act.xml").c_str(), 0700), 0);
 
@@ -407,8 +429,8 @@ TEST_F(LocalAccountFilesTest, ReportsAFolderWithoutFiles)
 
     const std::vector<wxString> reports = Diagnostics::Instance().CollectedMessages();
     const wxString expected = wxS("GetLocalAccountFiles() : GetAllFiles() failed dir=") + folder;
-    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
-                            [&](const wxString& entry) { return entry.Contains(expected); }));
+    EXPECT_TRUE(
+        std::any_of(reports.begin(), reports.end(), [&](const wxString& entry) { return entry.Contains(expected); }));
 }
 
 }  // namespace

@@ -27,18 +27,21 @@ const wxString LocalDataOpener::EncryptedOnlineDataKey = wxS("encryptedonlinedat
 const wxString LocalDataOpener::OpenFailedCaption = wxS("Failed to open file");
 const wxString LocalDataOpener::DecryptionFailedCaption = wxS("Decryption Failed");
 const wxString LocalDataOpener::InvalidOzmiraCaption = wxS("Invalid Ozmira Offline Password");
+const wxString LocalDataOpener::KeyringLockedCaption = wxS("Keyring Locked");
+const wxString LocalDataOpener::KeyringLockedText =
+    wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked or "
+        "refused access.\nUnlock the keyring and try again.");
 const char* const LocalDataOpener::YubiKeyOfflineConstant = "OrchidTulipMint";
 
 namespace {
 
 const wxString OpenFailedText = wxS("We could not open the specified file.\nPlease check that the file exists.");
-const wxString DecryptionFailedText = wxS(
-    "We could not decrypt the specified file with the credentials you provided.\n"
-    "Please ensure your credentials are correct.");
-const wxString InvalidOzmiraText = wxS(
-    "The Ozmira Offline Password you provided is invalid.\n\n"
-    "When using Ozmira, ensure that you press the 'Copy Offline Password' button and not the "
-    "'Generate One Time Password' button.");
+const wxString DecryptionFailedText = wxS("We could not decrypt the specified file with the credentials you provided.\n"
+                                          "Please ensure your credentials are correct.");
+const wxString InvalidOzmiraText =
+    wxS("The Ozmira Offline Password you provided is invalid.\n\n"
+        "When using Ozmira, ensure that you press the 'Copy Offline Password' button and not the "
+        "'Generate One Time Password' button.");
 
 const char* const OzmiraOffline = "ozmiraoffline";
 const char* const YubiKeyOffline = "yubikeyoffline";
@@ -80,8 +83,7 @@ std::vector<wxString> ListFiles(const wxString& folder)
 
 }  // namespace
 
-LocalDataOpener::LocalDataOpener(Properties& properties, OpenUser& user)
-    : m_properties(properties), m_user(user)
+LocalDataOpener::LocalDataOpener(Properties& properties, OpenUser& user) : m_properties(properties), m_user(user)
 {
 }
 
@@ -92,12 +94,18 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
     std::string content;
     bool decoded = false;
     if (!(decodeWhileReading ? ReadDataFileDecoded(path, content, decoded) : ReadFileToBuffer(path, content))) {
-        m_user.ShowMessage(wxGetTranslation(OpenFailedCaption), wxGetTranslation(OpenFailedText),
-                           MessageIcon::Error);
+        m_user.ShowMessage(wxGetTranslation(OpenFailedCaption), wxGetTranslation(OpenFailedText), MessageIcon::Error);
         return;
     }
-    if (IsSxmlPath(path))
-        content = UnprotectSxml(content);
+    if (IsSxmlPath(path)) {
+        bool keyringLocked = false;
+        content = UnprotectSxml(content, keyringLocked);
+        if (keyringLocked) {
+            m_user.ShowMessage(
+                wxGetTranslation(KeyringLockedCaption), wxGetTranslation(KeyringLockedText), MessageIcon::Error);
+            return;
+        }
+    }
 
     std::string keyhex = ToUtf8(key);
     std::string text;
@@ -141,8 +149,8 @@ void LocalDataOpener::SendXmlToCaller(std::string text)
 void LocalDataOpener::ShowDecryptionFailed()
 {
     m_user.CloseProgress();
-    m_user.ShowMessage(wxGetTranslation(DecryptionFailedCaption), wxGetTranslation(DecryptionFailedText),
-                       MessageIcon::Error);
+    m_user.ShowMessage(
+        wxGetTranslation(DecryptionFailedCaption), wxGetTranslation(DecryptionFailedText), MessageIcon::Error);
 }
 
 std::vector<wxString> LocalDataOpener::GetLocalAccountFiles()
@@ -198,8 +206,8 @@ void LocalDataOpener::OpenOzmiraOffline(const std::string& body)
     }
     if (length > OtpChecks::OzmiraOfflinePasswordLength) {
         WipeText(answer.text);
-        m_user.ShowMessage(wxGetTranslation(InvalidOzmiraCaption), wxGetTranslation(InvalidOzmiraText),
-                           MessageIcon::Error);
+        m_user.ShowMessage(
+            wxGetTranslation(InvalidOzmiraCaption), wxGetTranslation(InvalidOzmiraText), MessageIcon::Error);
         return;
     }
     std::string innerKey = ToUtf8(answer.text);
@@ -262,8 +270,8 @@ void LocalDataOpener::OpenOnline(const std::string& kind, const std::string& bod
     SecondFactorAnswer answer = m_user.AskSecondFactor(request);
     if (ozmira && !answer.accepted)
         return;
-    const bool usable = ozmira ? OtpChecks::IsOtpEntered(answer.text)
-                               : answer.accepted && OtpChecks::IsOtpValid(answer.text);
+    const bool usable =
+        ozmira ? OtpChecks::IsOtpEntered(answer.text) : answer.accepted && OtpChecks::IsOtpValid(answer.text);
     if (!usable) {
         WipeText(answer.text);
         ShowDecryptionFailed();
