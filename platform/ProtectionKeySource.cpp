@@ -25,6 +25,8 @@ ProtectionKeySource::Result ProtectionKeySource::Load(bool createWhenMissing, Ke
     ProtectionKey fileKey;
     const FileState file = ProtectionKeyFile::Load(fileKey);
     SecretServiceKeyStore store;
+    if (!store.Connected() && store.BusLost())
+        return FromFileOnly(false, file, fileKey, keys) == Result::Ready ? Result::Ready : Result::KeyringLocked;
     if (!store.Connected())
         return FromFileOnly(createWhenMissing, file, fileKey, keys);
 

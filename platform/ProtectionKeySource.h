@@ -10,7 +10,8 @@ class SecretServiceKeyStore;
 // (removed once the stored key was read back and matched). Where none
 // answers, the key file as before. A service that answers but stays locked,
 // or refuses, never gets a new key made beside it: the key file serves if
-// there is one, else the key is unavailable as KeyringLocked.
+// there is one, else the key is unavailable as KeyringLocked. So it is when
+// the session bus went away while the program ran.
 class ProtectionKeySource {
 public:
     enum class Result { Ready, KeyringLocked, NoKey };

@@ -175,7 +175,9 @@ struct SecretServiceKeyStore::Connection {
         timer.reset(new CancelTimer(cancellable.get(), allowed));
     }
 
-    bool Open()
+    // GLib keeps one session bus connection per process; once that bus has
+    // gone, it hands out the closed connection for as long as anyone holds it.
+    bool Open(bool& busLost)
     {
         StartClock(kAnswerTime);
         GError* error = nullptr;
@@ -184,6 +186,9 @@ struct SecretServiceKeyStore::Connection {
             g_clear_error(&error);
             return false;
         }
+        busLost = g_dbus_connection_is_closed(bus.get());
+        if (busLost)
+            return false;
         // The bus going away later must not end the program.
         g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
         service.reset(secret_service_open_sync(
@@ -239,7 +244,7 @@ SecretServiceKeyStore::SecretServiceKeyStore()
     if (!SessionBusKnown())
         return;
     std::unique_ptr<Connection> connection(new Connection);
-    if (connection->Open())
+    if (connection->Open(m_busLost))
         m_connection = std::move(connection);
 }
 

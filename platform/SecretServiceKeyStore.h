@@ -44,6 +44,10 @@ public:
     SecretServiceKeyStore& operator=(const SecretServiceKeyStore&) = delete;
 
     bool Connected() const;
+    // Not connected because the session bus this process was connected to
+    // went away: a keyring may still hold the key, out of reach until the
+    // program starts again.
+    bool BusLost() const { return m_busLost; }
 
     // Of several items (two processes storing at once) the oldest counts, so
     // that every reader settles on the same key.
@@ -60,4 +64,5 @@ public:
 private:
     struct Connection;
     std::unique_ptr<Connection> m_connection;
+    bool m_busLost = false;
 };

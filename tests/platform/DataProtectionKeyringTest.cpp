@@ -278,6 +278,36 @@ TEST_F(DataProtectionKeyringTest, RefusingServiceMakesNoKeyButServesAKeyFile)
     EXPECT_EQ(ReadBytes(KeyPath()), fileKey);
 }
 
+// GLib keeps a process's session bus connection while anyone holds it, and
+// hands it out closed once that bus is gone: a keyring may still hold the
+// key then, so no key file is made beside it.
+TEST_F(DataProtectionKeyringTest, LostSessionBusMakesNoNewKey)
+{
+    GDBusConnection* held = nullptr;
+    {
+        KeyringSession keyring(KeyringFolder());
+        ASSERT_TRUE(keyring.Started());
+        Protected("under the item");
+        held = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        ASSERT_NE(held, nullptr);
+        g_dbus_connection_set_exit_on_close(held, FALSE);
+    }
+    for (int i = 0; i < 250 && !g_dbus_connection_is_closed(held); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(g_dbus_connection_is_closed(held));
+
+    KeyringSession restarted(KeyringFolder("restarted"));
+    ASSERT_TRUE(restarted.Started());
+    ExpectNoNewKey();
+    EXPECT_FALSE(KeyFileExists());
+
+    // GLib lets go of the closed connection once its "closed" signal was
+    // dispatched: the other tests in this process get a bus again.
+    g_object_unref(held);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
 // No bus, a bus where nobody owns the name, and an owner that never answers:
 // the key file as without a keyring, and nothing waits past the answer time.
 TEST_F(DataProtectionKeyringTest, WithoutAnsweringServiceTheKeyIsAFile)
