@@ -27,6 +27,7 @@ namespace {
 const std::chrono::milliseconds kAnswerTime(3000);
 const std::chrono::milliseconds kPromptTimeOnDisplay(30000);
 const char* const kHexDigits = "0123456789abcdef";
+const char* const kServicePath = "/org/freedesktop/secrets";
 
 std::atomic<bool> g_unlockAsked(false);
 
@@ -157,6 +158,30 @@ SecretServiceKeyStore::Status ReadValue(SecretItem* item, ProtectionKey& key)
     return decoded ? SecretServiceKeyStore::Status::Found : SecretServiceKeyStore::Status::Broken;
 }
 
+// How a prompt of the service ended.
+struct PromptOutcome {
+    bool completed = false;
+    bool dismissed = true;
+};
+
+void OnPromptCompleted(
+    GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data)
+{
+    auto* outcome = static_cast<PromptOutcome*>(data);
+    gboolean dismissed = TRUE;
+    GVariant* result = nullptr;
+    g_variant_get(parameters, "(bv)", &dismissed, &result);
+    g_variant_unref(result);
+    outcome->completed = true;
+    outcome->dismissed = dismissed;
+}
+
+// Only wakes the waiting loop when the time is up.
+gboolean WakeWhenCancelled(GCancellable*, gpointer)
+{
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 struct SecretServiceKeyStore::Connection {
@@ -212,10 +237,10 @@ struct SecretServiceKeyStore::Connection {
     bool IsUnlocked(const std::string& collection)
     {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus.get(), g_dbus_proxy_get_name(G_DBUS_PROXY(service.get())),
-            collection.c_str(), "org.freedesktop.DBus.Properties", "Get",
-            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
-            G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus.get(), ServiceName(), collection.c_str(), "org.freedesktop.DBus.Properties",
+                "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+                G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &error);
         g_clear_error(&error);
         if (!reply)
             return false;
@@ -226,6 +251,70 @@ struct SecretServiceKeyStore::Connection {
         g_variant_unref(reply);
         return unlocked;
     }
+
+    // The service's Unlock, and its prompt when it needs one. Called here
+    // rather than through libsecret, whose prompt object is made and left on
+    // a main context of its own that never runs again.
+    bool UnlockPaths(const std::vector<std::string>& paths)
+    {
+        std::vector<const gchar*> list;
+        for (const std::string& path : paths)
+            list.push_back(path.c_str());
+        list.push_back(nullptr);
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus.get(), ServiceName(), kServicePath,
+            "org.freedesktop.Secret.Service", "Unlock", g_variant_new("(^ao)", list.data()), G_VARIANT_TYPE("(aoo)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &error);
+        g_clear_error(&error);
+        if (!reply)
+            return false;
+        GVariant* unlocked = nullptr;
+        const gchar* prompt = nullptr;
+        g_variant_get(reply, "(@ao&o)", &unlocked, &prompt);
+        const bool done = std::strcmp(prompt, "/") == 0 ? g_variant_n_children(unlocked) > 0 : RunPrompt(prompt);
+        g_variant_unref(unlocked);
+        g_variant_unref(reply);
+        return done;
+    }
+
+    // Shows the prompt and waits for it to complete, at most until the clock
+    // runs out; then it is dismissed. A prompt that cannot be shown completes
+    // as dismissed, or runs out.
+    bool RunPrompt(const char* prompt)
+    {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        PromptOutcome outcome;
+        const guint subscription =
+            g_dbus_connection_signal_subscribe(bus.get(), ServiceName(), "org.freedesktop.Secret.Prompt", "Completed",
+                prompt, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, OnPromptCompleted, &outcome, nullptr);
+        GSource* timeUp = g_cancellable_source_new(cancellable.get());
+        g_source_set_callback(timeUp, G_SOURCE_FUNC(WakeWhenCancelled), nullptr, nullptr);
+        g_source_attach(timeUp, context);
+
+        GError* error = nullptr;
+        GVariant* shown = g_dbus_connection_call_sync(bus.get(), ServiceName(), prompt, "org.freedesktop.Secret.Prompt",
+            "Prompt", g_variant_new("(s)", ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &error);
+        g_clear_error(&error);
+        if (shown) {
+            g_variant_unref(shown);
+            while (!outcome.completed && !g_cancellable_is_cancelled(cancellable.get()))
+                g_main_context_iteration(context, TRUE);
+        }
+        if (!outcome.completed)
+            g_dbus_connection_call(bus.get(), ServiceName(), prompt, "org.freedesktop.Secret.Prompt", "Dismiss",
+                nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+
+        g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
+        g_source_destroy(timeUp);
+        g_source_unref(timeUp);
+        while (g_main_context_iteration(context, FALSE)) {}
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+        return outcome.completed && !outcome.dismissed;
+    }
+
+    const gchar* ServiceName() const { return g_dbus_proxy_get_name(G_DBUS_PROXY(service.get())); }
 };
 
 std::chrono::milliseconds SecretServiceKeyStore::AnswerTime()
@@ -317,23 +406,14 @@ SecretServiceKeyStore::Status SecretServiceKeyStore::Write(const ProtectionKey& 
     return created ? Status::Stored : Status::Refused;
 }
 
+// Whether it worked shows when the caller reads or writes again.
 bool SecretServiceKeyStore::Unlock()
 {
     if (!m_connection || m_connection->locked.empty() || g_unlockAsked.exchange(true))
         return false;
-    std::vector<const gchar*> paths;
-    for (const std::string& path : m_connection->locked)
-        paths.push_back(path.c_str());
-    paths.push_back(nullptr);
     m_connection->StartClock(PromptTime());
-    gchar** unlocked = nullptr;
-    GError* error = nullptr;
-    secret_service_unlock_dbus_paths_sync(
-        m_connection->service.get(), paths.data(), m_connection->cancellable.get(), &unlocked, &error);
-    const bool allUnlocked = !error && unlocked && g_strv_length(unlocked) == m_connection->locked.size();
-    g_strfreev(unlocked);
-    g_clear_error(&error);
+    const bool unlocked = m_connection->UnlockPaths(m_connection->locked);
     m_connection->locked.clear();
     m_connection->StartClock(kAnswerTime);
-    return allUnlocked;
+    return unlocked;
 }
