@@ -236,7 +236,12 @@ TEST_F(DataProtectionKeyringTest, LockedKeyringWithoutFileMakesNoKeyAndLosesNoth
     const std::string itemKey = OnlyItem(keyring).secret;
     ASSERT_TRUE(keyring.Lock());
 
+    // The unlock prompt cannot be shown here: it ends as still locked, and
+    // soon.
+    const auto start = std::chrono::steady_clock::now();
     ExpectLocked(blob);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+        SecretServiceKeyStore::PromptTime() + 2 * SecretServiceKeyStore::AnswerTime() + std::chrono::seconds(5));
     EXPECT_FALSE(KeyFileExists());
     EXPECT_EQ(keyring.ItemsOf(kApplication).size(), 1u);
 
@@ -304,8 +309,7 @@ TEST_F(DataProtectionKeyringTest, LostSessionBusMakesNoNewKey)
     // GLib lets go of the closed connection once its "closed" signal was
     // dispatched: the other tests in this process get a bus again.
     g_object_unref(held);
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
 }
 
 // No bus, a bus where nobody owns the name, and an owner that never answers:
