@@ -11,9 +11,10 @@
 // and purpose = "data-protection-key", the key as 64 lower-case hexadecimal
 // digits, so that the keyring's own tools show and take it as text.
 //
-// Nothing here waits without bound: all the calls of one store share
-// AnswerTime(), and an unlock prompt gets PromptTime(). A call that runs out
-// of time is cancelled and counts as unanswered.
+// Nothing here waits without bound: the calls of one store share
+// AnswerTime() (once more after an unlock prompt), and an unlock prompt gets
+// PromptTime(). A call that runs out of time is cancelled and counts as
+// unanswered.
 class SecretServiceKeyStore {
 public:
     enum class Status {
@@ -58,7 +59,8 @@ public:
 
     // Asks the service to unlock what Read or Write found locked; the
     // service shows its own prompt where it can. Asked once per process: a
-    // prompt the user turned down is not shown again. True when it is unlocked.
+    // prompt the user turned down is not shown again. True when the service
+    // says it unlocked; Read or Write again tell what is open.
     bool Unlock();
 
 private:
