@@ -9,9 +9,12 @@
 #include "cli/ServiceLink.h"
 #include "crypto/Codecs.h"
 #include "messaging/wxEVENT.h"
+#include "ui/open/LocalDataOpener.h"
 #include "ui/open/SecretText.h"
 #include "ui/open/ServerFetcher.h"
 #include "vault/DataFile.h"
+
+#include <wx/translation.h>
 
 #include <string>
 
@@ -25,16 +28,24 @@ void ForgetSecrets(Properties& properties)
 
 // "encrypteddata" as the encrypted export writes it: UTF-8, nothing added.
 // A name ending in ".sxml" is read back as protected for the current user,
-// so it is written in that form.
+// so it is written in that form. Prints the one error line on failure.
 bool SaveEncryptedCopy(const Properties& properties, const wxString& path)
 {
     const std::string copy = properties.GetBytes(OpenHandOver::EncryptedDataKey);
-    if (copy.empty())
-        return false;
-    if (!IsSxmlPath(path))
-        return WriteBufferToFile(copy, path);
-    std::string sxml;
-    return ProtectSxml(copy, sxml) && WriteBufferToFile(sxml, path);
+    bool written = false;
+    bool keyringLocked = false;
+    if (!copy.empty() && !IsSxmlPath(path)) {
+        written = WriteBufferToFile(copy, path);
+    } else if (!copy.empty()) {
+        std::string sxml;
+        written = ProtectSxml(copy, sxml, keyringLocked) && WriteBufferToFile(sxml, path);
+    }
+    if (keyringLocked)
+        CliOutput::PrintError(CliOutput::MessageLine(wxGetTranslation(LocalDataOpener::KeyringLockedCaption),
+            wxGetTranslation(LocalDataOpener::KeyringLockedText)));
+    else if (!written)
+        CliOutput::PrintError(wxS("fobbet-cli: could not write the encrypted copy to ") + path);
+    return written;
 }
 
 }  // namespace
@@ -63,9 +74,7 @@ ExitCode FetchCommand::Run(const CliOptions& options, StdinLines& input)
     }
     // The copy is written before any plaintext leaves the program, so a
     // failure here prints no vault.
-    if (!options.saveEncrypted.empty() && !SaveEncryptedCopy(properties, options.saveEncrypted)) {
-        CliOutput::PrintError(wxS("fobbet-cli: could not write the encrypted copy to ") + options.saveEncrypted);
+    if (!options.saveEncrypted.empty() && !SaveEncryptedCopy(properties, options.saveEncrypted))
         return ExitInternal;
-    }
     return CliOutput::WriteVaultAndOutcome(options, user.Vault(), outcome, user.ErrorLine());
 }

@@ -18,6 +18,8 @@ packages=(
   clang clang-format libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev binutils
   xvfb xauth xclip adwaita-icon-theme imagemagick
+  libsecret-1-dev
+  gnome-keyring libsecret-tools dbus-daemon dbus-bin
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -6,6 +6,7 @@
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "platform/DataProtection.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/FakeUser.h"
 #include "tests/ui/VaultFixture.h"
@@ -199,6 +200,31 @@ TEST_F(LocalDataOpenerTest, ProtectedFileIsUnprotectedOnlyForTheLowerCaseExtensi
     user = FakeUser();
     Open(WriteFile("data.SXML", protectedContent));
     ExpectOnlyDecryptionFailed();
+}
+
+TEST_F(LocalDataOpenerTest, ProtectedFileBehindALockedKeyringSaysSo)
+{
+    KeyringSession keyring(home.Path() + "/keyring");
+    ASSERT_TRUE(keyring.Started());
+    std::string blob;
+    ASSERT_TRUE(DataProtection::Protect(Encrypt(key, SampleXml()), blob));
+    const std::string path = WriteFile("data_tsn.act.sxml", Base64Encode(blob.data(), blob.size()));
+    ASSERT_TRUE(keyring.Lock());
+
+    Open(path);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].caption, wxS("Keyring Locked"));
+    EXPECT_EQ(user.messages[0].text,
+        wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked "
+            "or refused access.\nUnlock the keyring and try again."));
+    EXPECT_EQ(user.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(user.documents.empty());
+
+    ASSERT_TRUE(keyring.Unlock());
+    user = FakeUser();
+    Open(path);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(user.documents.size(), 1u);
 }
 
 TEST_F(LocalDataOpenerTest, OfflineEnvelopes)

@@ -26,6 +26,10 @@ const wxString LocalDataOpener::EncryptedOnlineDataKey = wxS("encryptedonlinedat
 const wxString LocalDataOpener::OpenFailedCaption = wxS("Failed to open file");
 const wxString LocalDataOpener::DecryptionFailedCaption = wxS("Decryption Failed");
 const wxString LocalDataOpener::InvalidOzmiraCaption = wxS("Invalid Ozmira Offline Password");
+const wxString LocalDataOpener::KeyringLockedCaption = wxS("Keyring Locked");
+const wxString LocalDataOpener::KeyringLockedText =
+    wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked or "
+        "refused access.\nUnlock the keyring and try again.");
 const char* const LocalDataOpener::YubiKeyOfflineConstant = "OrchidTulipMint";
 
 namespace {
@@ -92,8 +96,15 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
         m_user.ShowMessage(wxGetTranslation(OpenFailedCaption), wxGetTranslation(OpenFailedText), MessageIcon::Error);
         return;
     }
-    if (IsSxmlPath(path))
-        content = UnprotectSxml(content);
+    if (IsSxmlPath(path)) {
+        bool keyringLocked = false;
+        content = UnprotectSxml(content, keyringLocked);
+        if (keyringLocked) {
+            m_user.ShowMessage(
+                wxGetTranslation(KeyringLockedCaption), wxGetTranslation(KeyringLockedText), MessageIcon::Error);
+            return;
+        }
+    }
 
     std::string keyhex = ToUtf8(key);
     std::string text;

@@ -20,6 +20,10 @@ public:
     static const wxString OpenFailedCaption;  // "Failed to open file"
     static const wxString DecryptionFailedCaption;  // "Decryption Failed"
     static const wxString InvalidOzmiraCaption;  // "Invalid Ozmira Offline Password"
+    // Shown when the per-user key of an ".sxml" file sits behind a keyring
+    // that stays locked; fobbet-cli prints the same when it cannot write one.
+    static const wxString KeyringLockedCaption;  // "Keyring Locked"
+    static const wxString KeyringLockedText;
 
     // Shared with the service, which derives the same YubiKey offline key.
     static const char* const YubiKeyOfflineConstant;  // "OrchidTulipMint"

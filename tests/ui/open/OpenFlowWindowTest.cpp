@@ -2,6 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "crypto/VaultCrypto.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/TestFiles.h"
 #include "tools/generator/VaultGenerator.h"
 #include "tools/testservice/TestService.h"
@@ -260,6 +261,36 @@ TEST_F(OpenFlowWindowTest, AFailedSecondOpenLeavesTheOpenVaultItsKey)
         Cancel();
         ExpectStillShown(shown, "shown password", c.password);
     }
+}
+
+// The key of an ".sxml" file behind a keyring that stays locked (no prompt
+// can be shown here): a box says so, and the file opens once it is unlocked.
+TEST_F(OpenFlowWindowTest, ProtectedFileBehindALockedKeyringSaysSoInABox)
+{
+    KeyringSession keyring(HomeFile("keyring"));
+    ASSERT_TRUE(keyring.Started());
+    const VaultGenerator vault("locked@example.com", "file password", 2);
+    std::string sxml;
+    ASSERT_TRUE(VaultGenerator::ProtectedDataFile(vault.DataFile(VaultForm::Xml), sxml));
+    const std::string path = HomeFile("locked.sxml");
+    WriteBytes(path, sxml);
+    ASSERT_TRUE(keyring.Lock());
+
+    dialogs.SetNextAnswer(wxID_OK);
+    OpenFile(vault, "file password", path);
+    RunFor(std::chrono::milliseconds(100));
+    ExpectStillOpen(vault.Email());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, wxS("Keyring Locked"));
+    EXPECT_EQ(dialogs.shown[0].text,
+        wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked or "
+            "refused access.\nUnlock the keyring and try again."));
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
+
+    ASSERT_TRUE(keyring.Unlock());
+    OpenFile(vault, "file password", path);
+    ASSERT_TRUE(WaitUntilClosed());
+    ExpectOpened(vault);
 }
 
 class ServiceWindowTest : public OpenFlowWindowTest {
