@@ -7,6 +7,7 @@
 #include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/main/ListPresenter.h"
+#include "ui/main/SiteListCtrl.h"
 #include "vault/VaultData.h"
 
 #include <wx/datetime.h>
@@ -59,12 +60,14 @@ Frame::Frame()
     statusBar->SetFieldsCount(2, widths);
     m_lists = std::make_unique<ListPresenter>(*this, searchCtrl, [this] { return PasswordsShown(); });
     EnableDataCommands(false);
+    siteList->Bind(wxEVT_LIST_ITEM_DESELECTED, &Frame::OnSiteListDeselected, this);
     Bind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
 }
 
 Frame::~Frame()
 {
     Unbind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
+    siteList->Unbind(wxEVT_LIST_ITEM_DESELECTED, &Frame::OnSiteListDeselected, this);
 }
 
 void Frame::EnableDataCommands(bool enable)
@@ -272,9 +275,15 @@ void Frame::OnSiteListSelected(wxListEvent& event)
     m_lists->SiteSelectionChanged(event.GetIndex());
 }
 
+void Frame::OnSiteListDeselected(wxListEvent& event)
+{
+    event.Skip();
+    m_lists->SiteDeselected();
+}
+
 void Frame::OnRevealNote(wxCommandEvent&)
 {
-    if (RepromptMasterPassword())
+    if (m_lists->NotesHeldBack() && RepromptMasterPassword())
         m_lists->RevealNotes();
 }
 
