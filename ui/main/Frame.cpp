@@ -45,7 +45,9 @@ const int DataTools[] = {
 }  // namespace
 
 Frame::Frame()
-    : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { m_lists->ShowSearchResults(); }),
+    : m_siteCommands(toolbar, siteList),
+      m_searchBox(
+          toolbar, [this] { m_lists->ShowSearchResults(); }, [this] { return PasswordsShown(); }),
       m_replies(*this)
 {
     searchCtrl = m_searchBox.Control();

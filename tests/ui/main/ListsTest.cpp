@@ -1,5 +1,6 @@
 #include "ui/main/Frame.h"
 
+#include "app/SettingsStore.h"
 #include "crypto/VaultCrypto.h"
 #include "tests/ui/support/AppFixture.h"
 #include "ui/app/App.h"
@@ -472,6 +473,21 @@ TEST_F(ListsTest, SearchHistoryOrderLimitCancelAndRestart)
     StopApp();
     ASSERT_TRUE(StartApp());
     EXPECT_EQ(History(), expected);
+}
+
+// A search typed while the passwords are shown may hold part of one: Enter
+// searches but keeps the text out of the history.
+TEST_F(ListsTest, ASearchWhilePasswordsAreShownIsNotRemembered)
+{
+    Type(wxS("bank"));
+    SendSearch(wxEVT_SEARCH);
+    AnswerReprompt(MasterPassword);
+    ChooseMenuItem(wxS("View"), wxS("Reveal Passwords"));
+    Type(wxS("s3cr"));
+    SendSearch(wxEVT_SEARCH);
+    EXPECT_EQ(SiteNames(), std::vector<wxString>{wxS("Bank")});
+    EXPECT_EQ(frame().SearchTexts(), std::vector<wxString>{wxS("bank")});
+    EXPECT_EQ(app().settings->GetSettingList(wxS("dbsearchhistory")), std::vector<wxString>{wxS("bank")});
 }
 
 // The toolkit's list keeps the rows selected when the user clicks another
