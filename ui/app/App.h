@@ -65,11 +65,11 @@ public:
     // they were. Then closes the open window and raises the main window.
     void CloseOpenWindow(OpenOutcome outcome = OpenOutcome::NoVault);
     // The progress window is shared by the flows that wait: each shows it
-    // for itself (holder: the window whose flow waits, or null for one that
-    // does not name itself) and closes it for itself. It closes when no
-    // holder is left; a holder that comes later brings it back on top.
-    void ShowProgressWindow(const void* holder = nullptr);
-    void CloseProgressWindow(const void* holder = nullptr);
+    // for itself (holder: what the flow is known by, the window whose flow
+    // waits) and closes it for itself. It closes when no holder is left; a
+    // holder that comes later brings it back on top.
+    void ShowProgressWindow(const void* holder);
+    void CloseProgressWindow(const void* holder);
     void ShowFeedbackWindow(const wxEVENT& request);
     void ShowExportWindow(const wxEVENT& request);
     void CloseExportWindow();

@@ -19,15 +19,11 @@ namespace {
 const wxString SuccessBase = wxS("Your data was successfully exported.");
 const wxString FailureFormat = wxS("Your data could not be written to the file\n%s\n\n%s");
 
-// Writes bytes to path; on failure tells the user which file and why.
-bool WriteOrTell(const std::string& bytes, const wxString& path)
+// Writes bytes to path: 0, or why not.
+int Write(const std::string& bytes, const wxString& path)
 {
     int error = 0;
-    if (WriteBufferToFile(bytes.data(), path, bytes.size(), error))
-        return true;
-    MessageBoxSeam::Show(
-        wxGetTranslation(ExportWriter::FailureCaption), ExportWriter::FailureText(path, error), MessageIcon::Error);
-    return false;
+    return WriteBufferToFile(bytes.data(), path, bytes.size(), error) ? 0 : error;
 }
 
 struct FactorText {
@@ -53,22 +49,26 @@ const FactorText FactorTexts[] = {
 
 }  // namespace
 
-bool ExportWriter::WriteEncryptedCopy(const std::string& copy, const wxString& path)
+int ExportWriter::WriteEncryptedCopy(const std::string& copy, const wxString& path)
 {
     if (copy.empty()) {
         ReportError(false, wxS("WriteEncryptedCopy() : no encrypted data to export"));
-        MessageBoxSeam::Show(wxGetTranslation(FailureCaption), FailureText(path, ENODATA), MessageIcon::Error);
-        return false;
+        return ENODATA;
     }
-    return WriteOrTell(copy, path);
+    return Write(copy, path);
 }
 
-bool ExportWriter::WriteCsv(const VaultData& vault, const wxString& path)
+int ExportWriter::WriteCsv(const VaultData& vault, const wxString& path)
 {
     std::string csv = CsvWriter::Write(vault);
-    const bool written = WriteOrTell(csv, path);
+    const int error = Write(csv, path);
     SecureWipe(csv);
-    return written;
+    return error;
+}
+
+void ExportWriter::ShowFailure(const wxString& path, int error)
+{
+    MessageBoxSeam::Show(wxGetTranslation(FailureCaption), FailureText(path, error), MessageIcon::Error);
 }
 
 wxString ExportWriter::FailureText(const wxString& path, int error)

@@ -211,15 +211,17 @@ void Frameexport::OnExport(wxCommandEvent&)
     }
 
     App& app = TheApp();
-    app.ShowProgressWindow();
+    app.ShowProgressWindow(this);
     if (!encrypted) {
         AddLocation(path);
         SaveChoices();
         ReplyToCaller(wxS("exportcsv"), path);
         return;
     }
-    if (!ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(OpenHandOver::EncryptedDataKey), path)) {
-        app.CloseProgressWindow();
+    const int error = ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(OpenHandOver::EncryptedDataKey), path);
+    if (error != 0) {
+        app.CloseProgressWindow(this);
+        ExportWriter::ShowFailure(path, error);
         return;
     }
     AddLocation(path);

@@ -7,6 +7,7 @@
 #include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/main/ListPresenter.h"
+#include "ui/main/SiteListCtrl.h"
 #include "vault/VaultData.h"
 
 #include <wx/datetime.h>
@@ -44,7 +45,9 @@ const int DataTools[] = {
 }  // namespace
 
 Frame::Frame()
-    : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { m_lists->ShowSearchResults(); }),
+    : m_siteCommands(toolbar, siteList),
+      m_searchBox(
+          toolbar, [this] { m_lists->ShowSearchResults(); }, [this] { return PasswordsShown(); }),
       m_replies(*this)
 {
     searchCtrl = m_searchBox.Control();
@@ -59,12 +62,14 @@ Frame::Frame()
     statusBar->SetFieldsCount(2, widths);
     m_lists = std::make_unique<ListPresenter>(*this, searchCtrl, [this] { return PasswordsShown(); });
     EnableDataCommands(false);
+    siteList->Bind(wxEVT_LIST_ITEM_DESELECTED, &Frame::OnSiteListDeselected, this);
     Bind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
 }
 
 Frame::~Frame()
 {
     Unbind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
+    siteList->Unbind(wxEVT_LIST_ITEM_DESELECTED, &Frame::OnSiteListDeselected, this);
 }
 
 void Frame::EnableDataCommands(bool enable)
@@ -272,9 +277,15 @@ void Frame::OnSiteListSelected(wxListEvent& event)
     m_lists->SiteSelectionChanged(event.GetIndex());
 }
 
+void Frame::OnSiteListDeselected(wxListEvent& event)
+{
+    event.Skip();
+    m_lists->SiteDeselected();
+}
+
 void Frame::OnRevealNote(wxCommandEvent&)
 {
-    if (RepromptMasterPassword())
+    if (m_lists->NotesHeldBack() && RepromptMasterPassword())
         m_lists->RevealNotes();
 }
 

@@ -150,7 +150,7 @@ TEST_F(AppTest, ProgressOverASecondaryWindowBlocksItAndGivesItBack)
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->IsEnabled());
 
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(open);
     wxFrame* progress = app().frameprogress;
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(app().WindowStack(), (std::vector<wxWindow*>{open, progress}));
@@ -158,16 +158,16 @@ TEST_F(AppTest, ProgressOverASecondaryWindowBlocksItAndGivesItBack)
     EXPECT_TRUE(progress->IsEnabled());
     EXPECT_TRUE(frame().IsEnabled());
 
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(open);
     EXPECT_EQ(app().frameprogress, progress);
     EXPECT_EQ(app().WindowStack().size(), 2u);
 
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(open);
     EXPECT_EQ(app().frameprogress, nullptr);
     EXPECT_EQ(app().WindowStack(), std::vector<wxWindow*>{open});
     EXPECT_TRUE(open->IsEnabled());
     EXPECT_TRUE(frame().IsEnabled());
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(open);
 }
 
 // "feedbackdone" is posted to the main window with the application's event

@@ -413,6 +413,29 @@ TEST_F(FrameexportTest, CsvExportWritesEveryAccountOfTheOpenVault)
     }
 }
 
+// The progress window of an export is the export's: an open that ends
+// meanwhile leaves it up, and the export's end takes it down.
+TEST_F(FrameexportTest, TheProgressBelongsToTheExport)
+{
+    OpenSample();
+    Frameexport& window = OpenExportWindow();
+    dialogs.SetNextAnswer(wxID_OK);
+    Export(window, Password, true, InDocuments("vault"));
+    ASSERT_NE(app().frameprogress, nullptr);
+
+    wxEVENT done(Frame::EventId);
+    done.SetStringParam(wxS("cmd"), wxS("opendone"));
+    done.SetStringParam(wxS("action"), wxS("parsexml"));
+    done.SetPointerParam(wxS("xmldata"), new std::string("no markup at all"));
+    frame().Events(done);
+    EXPECT_NE(app().frameprogress, nullptr);
+
+    ASSERT_TRUE(ExportWindowCloses());
+    EXPECT_EQ(app().frameprogress, nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, Success);
+}
+
 // A file that cannot be written is named in a box with the system's reason;
 // the export window stays open with its fields, and no success box follows.
 TEST_F(FrameexportTest, AFailedWriteTellsWhyAndLeavesTheWindowOpen)
@@ -443,10 +466,15 @@ TEST_F(FrameexportTest, AFailedWriteTellsWhyAndLeavesTheWindowOpen)
             Frameexport& window = OpenExportWindow();
             if (c.exists)
                 dialogs.SetNextAnswer(wxID_OK);
-            dialogs.SetNextAnswer(wxID_OK);
+            bool progressUnderTheBox = true;
+            dialogs.SetNextAnswer([&](wxDialog&) {
+                progressUnderTheBox = app().frameprogress != nullptr;
+                return wxID_OK;
+            });
             Export(window, Password, csv, path);
             // The main window writes the CSV when it gets the export window's answer.
             EXPECT_TRUE(RunUntil([this] { return app().frameprogress == nullptr; }));
+            EXPECT_FALSE(progressUnderTheBox);
             ASSERT_EQ(app().frameexport, &window);
             EXPECT_EQ(app().WindowStack().back(), &window);
             EXPECT_TRUE(window.IsEnabled());
