@@ -11,6 +11,33 @@ void ReportMissing(const wxString& key)
     ReportError(false, wxString::Format(wxS("Missing property GetString(%s)"), key));
 }
 
+void Overwrite(wxString& text)
+{
+    for (wxString::iterator it = text.begin(); it != text.end(); ++it)
+        *it = wxS('\0');
+    text.clear();
+}
+
+void Overwrite(std::string& bytes)
+{
+    volatile char* data = bytes.empty() ? nullptr : &bytes[0];
+    for (size_t i = 0; i < bytes.size(); ++i)
+        data[i] = 0;
+    bytes.clear();
+}
+
+// to takes from's value; the value to had is overwritten first.
+template <typename Value> void MoveValue(std::map<wxString, Value>& table, const wxString& from, const wxString& to)
+{
+    Value& target = table[to];
+    Overwrite(target);
+    const auto source = table.find(from);
+    if (source == table.end())
+        return;
+    target.swap(source->second);
+    table.erase(source);
+}
+
 }  // namespace
 
 // The report is made after the lock is released: no other lock is taken while
@@ -49,6 +76,13 @@ bool Properties::HasString(const wxString& key) const
     return m_strings.count(key) != 0;
 }
 
+bool Properties::HasText(const wxString& key) const
+{
+    wxMutexLocker guard(m_lock);
+    const auto found = m_strings.find(key);
+    return found != m_strings.end() && !found->second.empty();
+}
+
 void Properties::SetBytes(const wxString& key, std::string value)
 {
     wxMutexLocker guard(m_lock);
@@ -61,6 +95,34 @@ std::string Properties::GetBytes(const wxString& key) const
     wxMutexLocker guard(m_lock);
     const auto found = m_bytes.find(key);
     return found == m_bytes.end() ? std::string() : found->second;
+}
+
+void Properties::Wipe(const wxString& key)
+{
+    wxMutexLocker guard(m_lock);
+    if (const auto text = m_strings.find(key); text != m_strings.end()) {
+        Overwrite(text->second);
+        m_strings.erase(text);
+    }
+    if (const auto bytes = m_bytes.find(key); bytes != m_bytes.end()) {
+        Overwrite(bytes->second);
+        m_bytes.erase(bytes);
+    }
+    Changed();
+}
+
+void Properties::MoveString(const wxString& from, const wxString& to)
+{
+    wxMutexLocker guard(m_lock);
+    MoveValue(m_strings, from, to);
+    Changed();
+}
+
+void Properties::MoveBytes(const wxString& from, const wxString& to)
+{
+    wxMutexLocker guard(m_lock);
+    MoveValue(m_bytes, from, to);
+    Changed();
 }
 
 int32_t Properties::GetLong(const wxString& key) const

@@ -1,6 +1,12 @@
 #include "messaging/wxEVENT.h"
 
 #include "app/Diagnostics.h"
+#include "crypto/SecureWipe.h"
+#include "messaging/ReplyTargets.h"
+#include "messaging/XmlData.h"
+
+#include <memory>
+#include <string>
 
 wxDEFINE_EVENT(wxEVT_MESSAGE, wxEVENT);
 
@@ -54,14 +60,14 @@ wxEvent* wxEVENT::Clone() const
 
 void wxEVENT::SetCaller(wxEvtHandler* handler, int eventId, const wxString& completionCommand)
 {
-    SetPointerParam(wxS("_caller"), handler);
+    SetLongParam(wxS("_caller"), ReplyTargets::IdOf(handler));
     SetLongParam(wxS("_eventid"), eventId);
     SetStringParam(wxS("_callbackdone"), completionCommand);
 }
 
 wxEvtHandler* wxEVENT::GetCaller() const
 {
-    return static_cast<wxEvtHandler*>(GetPointerParam(wxS("_caller")));
+    return ReplyTargets::Find(GetLongParam(wxS("_caller")));
 }
 
 void wxEVENT::SetStringParam(const wxString& key, const wxString& value)
@@ -127,7 +133,7 @@ void wxEVENT::PostToHandler(wxEvtHandler* handler, wxEVENT& message, const wxStr
 
 bool wxEVENT::CanReply(const wxString& callbackKey) const
 {
-    return pointers.count(wxS("_caller")) != 0 && longs.count(wxS("_eventid")) != 0 && strings.count(callbackKey) != 0;
+    return longs.count(wxS("_caller")) != 0 && longs.count(wxS("_eventid")) != 0 && strings.count(callbackKey) != 0;
 }
 
 bool wxEVENT::PostReply(const wxString& callbackKey, wxEVENT& reply) const
@@ -135,6 +141,18 @@ bool wxEVENT::PostReply(const wxString& callbackKey, wxEVENT& reply) const
     if (!CanReply(callbackKey))
         return false;
     reply.SetId(longs.at(wxS("_eventid")));
-    PostToHandler(GetCaller(), reply, strings.at(callbackKey));
+    reply.SetStringParam(wxS("cmd"), strings.at(callbackKey));
+    ReplyTargets::Post(longs.at(wxS("_caller")), reply);
     return true;
+}
+
+void wxEVENT::ReleaseOwnedPointers()
+{
+    if (pointers.count(wxS("_xmldata")) != 0)
+        delete static_cast<XmlData*>(TakePointerParam(wxS("_xmldata")));
+    if (pointers.count(wxS("xmldata")) != 0) {
+        std::unique_ptr<std::string> document(static_cast<std::string*>(TakePointerParam(wxS("xmldata"))));
+        if (document)
+            SecureWipe(*document);
+    }
 }

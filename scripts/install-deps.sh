@@ -21,6 +21,8 @@ packages=(
   libgtk-3-dev
   openbox x11-utils xdotool
   sway wl-clipboard wtype
+  libsecret-1-dev
+  gnome-keyring libsecret-tools dbus-daemon dbus-bin
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -62,7 +62,9 @@ if [ -z "$socket" ]; then
 fi
 
 swaysock=$(ls "$work"/run/sway-ipc.*.sock 2>/dev/null | head -n 1)
-timeout "$limit" "${as_user[@]}" "${base_env[@]}" "WAYLAND_DISPLAY=$socket" "SWAYSOCK=$swaysock" GDK_BACKEND=wayland \
+# The display by its full path: test fixtures move XDG_RUNTIME_DIR, and the
+# clients a test starts must still find the compositor.
+timeout "$limit" "${as_user[@]}" "${base_env[@]}" "WAYLAND_DISPLAY=$work/run/$socket" "SWAYSOCK=$swaysock" GDK_BACKEND=wayland \
   "$work/program" "$@"
 status=$?
 if [ "$status" -ne 0 ]; then

@@ -94,10 +94,10 @@ public:
                 frame->toolbar->ToggleTool(Frame::ID_TOOL_SHOW_PASSWORDS, false);
                 frame->siteList->Refresh();
             },
-            [this] { ShowProgressWindow(); },
+            [this] { ShowProgressWindow(this); },
             [this] { Shoot(frameprogress->GetScreenRect(), wxS("progress")); },
             [this] { Shoot(wxDisplay(frame).GetGeometry(), wxS("progress-over-main")); },
-            [this] { CloseProgressWindow(); },
+            [this] { CloseProgressWindow(this); },
         };
         for (auto& step : OpenWindowShots(*this, &ScreenshotApp::Shoot))
             m_steps.push_back(std::move(step));

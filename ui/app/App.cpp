@@ -2,11 +2,13 @@
 
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
+#include "app/OpenHandOver.h"
 #include "app/OsInfo.h"
 #include "app/ServiceUrl.h"
 #include "app/SettingsStore.h"
 #include "app/UsageCookie.h"
 #include "messaging/CrashReporter.h"
+#include "messaging/ReplyTargets.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
@@ -23,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <unistd.h>
 
 const wxString App::AppName = wxS("fobbet");
@@ -32,7 +33,7 @@ const wxString App::Version = wxS("1.70.1");
 namespace {
 
 const wxChar UsageCookieFile[] = wxS("tessarinfobbet.id");
-constexpr int64_t ClipboardLifeSeconds = 120;
+constexpr std::chrono::seconds ClipboardLife(120);
 
 }  // namespace
 
@@ -57,6 +58,7 @@ bool App::OnInit()
     frameopen = nullptr;
     threadSend.reset();
     m_windowStack.clear();
+    m_progressHolders.clear();
 
     properties.SetString(wxS("TessarinAppName"), AppName);
     properties.SetString(wxS("TessarinVersion"), Version);
@@ -199,25 +201,16 @@ void App::ShowExportWindow(const wxEVENT& request)
     MakeChildWindow(ChildWindow::Export, frameexport, request);
 }
 
-void App::CloseOpenWindow()
+void App::CloseOpenWindow(OpenOutcome outcome)
 {
-    if (properties.HasString(wxS("emailtemp"))) {
-        const wxString email = properties.GetString(wxS("emailtemp"), NO_DEFAULT);
-        if (!email.empty()) {
-            properties.SetString(wxS("emailtemp"), wxString());
-            properties.SetString(wxS("email"), email);
+    OpenHandOver handOver(properties);
+    if (outcome == OpenOutcome::VaultShown && handOver.Commit()) {
+        if (frame) {
+            frame->SetStatusText(properties.GetString(OpenHandOver::EmailKey, NO_DEFAULT), 0);
+            frame->EnableDataCommands(true);
         }
-        if (frame)
-            frame->SetStatusText(email, 0);
-    }
-    if (properties.HasString(wxS("keyhextemp"))) {
-        wxString key = properties.GetString(wxS("keyhextemp"), NO_DEFAULT);
-        if (!key.empty()) {
-            properties.SetString(wxS("keyhextemp"), wxString());
-            properties.SetString(wxS("keyhex"), std::move(key));
-            if (frame)
-                frame->EnableDataCommands(true);
-        }
+    } else {
+        handOver.Discard();
     }
     if (frameopen) {
         CloseChildWindow(frameopen);
@@ -226,20 +219,27 @@ void App::CloseOpenWindow()
     RaiseMainWindow();
 }
 
-void App::ShowProgressWindow()
+void App::ShowProgressWindow(const void* holder)
 {
-    if (frameprogress)
+    if (std::find(m_progressHolders.begin(), m_progressHolders.end(), holder) == m_progressHolders.end())
+        m_progressHolders.push_back(holder);
+    if (frameprogress) {
+        PushWindow(frameprogress);
         return;
+    }
     frameprogress = new Frameprogress(AskingWindow());
     ShowChildWindow(frameprogress);
 }
 
-void App::CloseProgressWindow()
+void App::CloseProgressWindow(const void* holder)
 {
-    if (!frameprogress)
+    m_progressHolders.erase(
+        std::remove(m_progressHolders.begin(), m_progressHolders.end(), holder), m_progressHolders.end());
+    if (!frameprogress || !m_progressHolders.empty())
         return;
-    CloseChildWindow(frameprogress);
+    wxFrame* const progress = frameprogress;
     frameprogress = nullptr;
+    CloseChildWindow(progress);
 }
 
 void App::CloseExportWindow()
@@ -261,9 +261,12 @@ void App::ShowChildWindow(wxFrame* window)
 
 void App::CloseChildWindow(wxFrame* window)
 {
+    ReplyTargets::Forget(window);
     window->Hide();
     PopWindow(window);
     window->Destroy();
+    if (std::find(m_progressHolders.begin(), m_progressHolders.end(), window) != m_progressHolders.end())
+        CloseProgressWindow(window);
 }
 
 void App::PushWindow(wxWindow* window)
@@ -325,7 +328,7 @@ void App::Events(wxEVENT& message)
 // it, so a tick earlier than 120 s after the last copy finds nothing to do.
 void App::OnClipboardTimer(wxTimerEvent&)
 {
-    if (static_cast<int64_t>(std::time(nullptr)) < lastCopyTime + ClipboardLifeSeconds)
+    if (std::chrono::steady_clock::now() < lastCopyTime + ClipboardLife)
         return;
     ClearClipboardIfOurs();
 }

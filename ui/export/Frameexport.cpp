@@ -1,5 +1,6 @@
 #include "ui/export/Frameexport.h"
 
+#include "app/OpenHandOver.h"
 #include "app/SettingsStore.h"
 #include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
@@ -8,7 +9,6 @@
 #include "ui/common/WindowStacking.h"
 #include "ui/export/ExportChecks.h"
 #include "ui/export/ExportWriter.h"
-#include "ui/open/LocalDataOpener.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -229,15 +229,17 @@ void Frameexport::OnExport(wxCommandEvent&)
     }
 
     App& app = TheApp();
-    app.ShowProgressWindow();
+    app.ShowProgressWindow(this);
     if (!encrypted) {
         AddLocation(path);
         SaveChoices();
         ReplyToCaller(wxS("exportcsv"), path);
         return;
     }
-    if (!ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(LocalDataOpener::EncryptedDataKey), path)) {
-        app.CloseProgressWindow();
+    const int error = ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(OpenHandOver::EncryptedDataKey), path);
+    if (error != 0) {
+        app.CloseProgressWindow(this);
+        ExportWriter::ShowFailure(path, error);
         return;
     }
     AddLocation(path);

@@ -112,7 +112,7 @@ void Framefeedback::OnSend(wxCommandEvent&)
     App& app = TheApp();
     if (!app.threadSend)
         return;
-    app.ShowProgressWindow();
+    app.ShowProgressWindow(this);
     wxEVENT request(0);
     FeedbackRequest::SetFields(
         request, email, subject, message, app.properties, app.osInfo.get(), app.browserInfo.get());
@@ -129,7 +129,7 @@ void Framefeedback::Events(wxEVENT& message)
 void Framefeedback::FeedbackAnswered(wxEVENT& message)
 {
     App& app = TheApp();
-    app.CloseProgressWindow();
+    app.CloseProgressWindow(this);
     std::unique_ptr<XmlData> response(
         static_cast<XmlData*>(message.HasParam(wxS("_xmldata")) ? message.TakePointerParam(wxS("_xmldata")) : nullptr));
     const int32_t rc = message.GetLongParam(wxS("rc"));

@@ -7,7 +7,7 @@
 
 #include <wx/utils.h>
 
-#include <ctime>
+#include <chrono>
 
 namespace {
 
@@ -26,7 +26,7 @@ bool ClipboardCopy::CopyToClipboard(const wxString& text, int attempts)
 {
     if (PutAndReadBack(text)) {
         App& app = TheApp();
-        app.lastCopyTime = static_cast<int64_t>(std::time(nullptr));
+        app.lastCopyTime = std::chrono::steady_clock::now();
         app.lastCopiedText = text;
         if (app.clipboardTimer)
             app.clipboardTimer->StartOnce(ClipboardLifeMilliseconds);

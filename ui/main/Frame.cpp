@@ -47,7 +47,9 @@ const int DataTools[] = {
 }  // namespace
 
 Frame::Frame()
-    : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { m_lists->ShowSearchResults(); }),
+    : m_siteCommands(toolbar, siteList),
+      m_searchBox(
+          toolbar, [this] { m_lists->ShowSearchResults(); }, [this] { return PasswordsShown(); }),
       m_replies(*this)
 {
     searchCtrl = m_searchBox.Control();
@@ -62,6 +64,7 @@ Frame::Frame()
     statusBar->SetFieldsCount(2, widths);
     m_lists = std::make_unique<ListPresenter>(*this, searchCtrl, [this] { return PasswordsShown(); });
     EnableDataCommands(false);
+    siteList->Bind(wxEVT_LIST_ITEM_DESELECTED, &Frame::OnSiteListDeselected, this);
     m_focusCycle = std::make_unique<FocusCycle>(
         this, std::vector<wxWindow*>{searchCtrl, groupList, siteList, revealButton, notesText, detailList}, searchCtrl);
     // The secondary windows wait for this window to be on the screen.
@@ -72,6 +75,7 @@ Frame::Frame()
 Frame::~Frame()
 {
     Unbind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
+    siteList->Unbind(wxEVT_LIST_ITEM_DESELECTED, &Frame::OnSiteListDeselected, this);
 }
 
 void Frame::EnableDataCommands(bool enable)
@@ -279,9 +283,15 @@ void Frame::OnSiteListSelected(wxListEvent& event)
     m_lists->SiteSelectionChanged(event.GetIndex());
 }
 
+void Frame::OnSiteListDeselected(wxListEvent& event)
+{
+    event.Skip();
+    m_lists->SiteDeselected();
+}
+
 void Frame::OnRevealNote(wxCommandEvent&)
 {
-    if (RepromptMasterPassword())
+    if (m_lists->NotesHeldBack() && RepromptMasterPassword())
         m_lists->RevealNotes();
 }
 

@@ -125,6 +125,7 @@ protected:
 
 private:
     void RemoveUnusedCommands();
+    void OnSiteListDeselected(wxListEvent& event);
     void ShowFeedbackWindow(const wxString& subject);
 
     std::shared_ptr<const VaultData> m_vault;

@@ -58,6 +58,8 @@ void ListPresenter::ShowSearchResults()
         return;
     }
     m_groups.SelectOnly(results);
+    // The refill leaves no site selected.
+    m_notes.Clear();
     m_sites->rows.Search(m_search->GetValue().utf8_string(), m_sites->passwordsShown());
     SortAndShowSites(SiteRows::Name);
     m_groups.SetTotal(results, m_sites->rows.Count());
@@ -85,6 +87,16 @@ void ListPresenter::SiteSelectionChanged(long row)
     m_notes.Show(site, m_sites->passwordsShown());
     const wxWindowUpdateLocker frozen(m_detailList);
     m_details.Show(site);
+}
+
+void ListPresenter::SiteDeselected()
+{
+    SiteSelectionChanged(ListLookup::NextSelected(m_sites, -1));
+}
+
+bool ListPresenter::NotesHeldBack() const
+{
+    return m_sites->GetSelectedItemCount() == 1 && m_notes.HoldsHidden();
 }
 
 void ListPresenter::SortSitesBy(int column)

@@ -4,6 +4,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
+#include "ui/open/RefusedAnswerText.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -24,6 +25,9 @@ FBdialoggrid::FBdialoggrid(wxWindow* parent)
     instructionText = new wxStaticText(
         this, wxID_ANY, _("For each coordinate listed below, find the value on your grid and enter the value."));
     right->Add(instructionText, 0, wxBOTTOM, FromDIP(12));
+
+    refusedText = new RefusedAnswerText(this);
+    right->Add(refusedText, 0, wxBOTTOM, FromDIP(8));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::OtpIcon());

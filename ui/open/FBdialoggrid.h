@@ -5,6 +5,7 @@
 #include <array>
 
 class wxButton;
+class RefusedAnswerText;
 class wxHyperlinkCtrl;
 class wxHyperlinkEvent;
 class wxStaticBitmap;
@@ -19,6 +20,8 @@ public:
 
     wxStaticBitmap* picture = nullptr;
     wxStaticText* instructionText = nullptr;
+    // Shown when the service refused the answer given before.
+    RefusedAnswerText* refusedText = nullptr;
     wxStaticBitmap* icon = nullptr;
     std::array<wxStaticText*, 4> labels{};
     std::array<wxTextCtrl*, 4> cells{};

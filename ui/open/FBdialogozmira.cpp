@@ -4,6 +4,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
+#include "ui/open/RefusedAnswerText.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -27,6 +28,9 @@ FBdialogozmira::FBdialogozmira(wxWindow* parent)
     instructionText2 = new wxStaticText(
         this, wxID_ANY, _("2. Paste the one time password in the input box below and click 'Authenticate'"));
     right->Add(instructionText2, 0, wxBOTTOM, FromDIP(12));
+
+    refusedText = new RefusedAnswerText(this);
+    right->Add(refusedText, 0, wxBOTTOM, FromDIP(8));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::OtpIcon());

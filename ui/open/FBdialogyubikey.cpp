@@ -4,6 +4,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
+#include "ui/open/RefusedAnswerText.h"
 
 #include <wx/hyperlink.h>
 #include <wx/sizer.h>
@@ -28,6 +29,9 @@ FBdialogyubikey::FBdialogyubikey(wxWindow* parent)
     right->Add(instructionText2, 0, wxBOTTOM, FromDIP(6));
     instructionText3 = new wxStaticText(this, wxID_ANY, _("3. Hold your fingertip on the touch-button for 2 seconds"));
     right->Add(instructionText3, 0, wxBOTTOM, FromDIP(12));
+
+    refusedText = new RefusedAnswerText(this);
+    right->Add(refusedText, 0, wxBOTTOM, FromDIP(8));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::YubiKeyIcon());

@@ -2,6 +2,7 @@
 
 #include <wx/dialog.h>
 
+class RefusedAnswerText;
 class wxHyperlinkCtrl;
 class wxHyperlinkEvent;
 class wxStaticBitmap;
@@ -19,6 +20,8 @@ public:
     wxStaticText* instructionText1 = nullptr;
     wxStaticText* instructionText2 = nullptr;
     wxStaticText* instructionText3 = nullptr;
+    // Shown when the service refused the answer given before.
+    RefusedAnswerText* refusedText = nullptr;
     wxStaticBitmap* icon = nullptr;
     wxTextCtrl* otpText = nullptr;
     wxHyperlinkCtrl* lostDeviceLink = nullptr;

@@ -3,6 +3,7 @@
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/EmailAddress.h"
+#include "app/OpenHandOver.h"
 #include "app/SettingsStore.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
@@ -15,6 +16,7 @@
 #include "ui/open/Dialoggrid.h"
 #include "ui/open/Dialogozmira.h"
 #include "ui/open/Dialogyubikey.h"
+#include "ui/open/RefusedAnswerText.h"
 #include "ui/open/SecretText.h"
 
 #include <wx/bmpbuttn.h>
@@ -302,6 +304,8 @@ SecondFactorAnswer Frameopen::AskSecondFactor(const SecondFactorRequest& request
     switch (request.kind) {
     case SecondFactorKind::Grid: {
         Dialoggrid dialog(request.accountName, request.challenge, this);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         for (size_t i = 0; i < answer.gridCells.size(); ++i)
             answer.gridCells[i] = dialog.Cell(i);
@@ -309,12 +313,16 @@ SecondFactorAnswer Frameopen::AskSecondFactor(const SecondFactorRequest& request
     }
     case SecondFactorKind::Ozmira: {
         Dialogozmira dialog(request.accountName, request.offline, this);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         answer.text = dialog.GetOtp();
         break;
     }
     case SecondFactorKind::YubiKey: {
         Dialogyubikey dialog(request.accountName, this);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         answer.text = dialog.GetOtp();
         break;
@@ -330,12 +338,12 @@ void Frameopen::HandOverDocument(std::string document)
 
 void Frameopen::ShowProgress()
 {
-    TheApp().ShowProgressWindow();
+    TheApp().ShowProgressWindow(this);
 }
 
 void Frameopen::CloseProgress()
 {
-    TheApp().CloseProgressWindow();
+    TheApp().CloseProgressWindow(this);
 }
 
 void Frameopen::ShowFieldError(OpenField field, const wxString& text)
@@ -522,9 +530,7 @@ void Frameopen::OpenLocalFile(const wxString& email, const wxString& password, c
         dataFileCombo->Append(path);
     // Remembered before it is known whether the file opens.
     RewriteDB();
-    Properties& properties = TheApp().properties;
-    properties.SetString(wxS("keyhextemp"), key);
-    properties.SetString(wxS("emailtemp"), email);
+    OpenHandOver(TheApp().properties).StageCredentials(email, key);
     m_localOpener.OpenLocalData(email, key, path);
     WipeText(key);
 }

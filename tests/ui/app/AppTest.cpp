@@ -160,7 +160,7 @@ TEST_F(AppTest, ProgressOverASecondaryWindowBlocksItAndGivesItBack)
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->IsEnabled());
 
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(open);
     wxFrame* progress = app().frameprogress;
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(app().WindowStack(), (std::vector<wxWindow*>{open, progress}));
@@ -168,16 +168,16 @@ TEST_F(AppTest, ProgressOverASecondaryWindowBlocksItAndGivesItBack)
     EXPECT_TRUE(progress->IsEnabled());
     EXPECT_TRUE(frame().IsEnabled());
 
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(open);
     EXPECT_EQ(app().frameprogress, progress);
     EXPECT_EQ(app().WindowStack().size(), 2u);
 
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(open);
     EXPECT_EQ(app().frameprogress, nullptr);
     EXPECT_EQ(app().WindowStack(), std::vector<wxWindow*>{open});
     EXPECT_TRUE(open->IsEnabled());
     EXPECT_TRUE(frame().IsEnabled());
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(open);
 }
 
 // "feedbackdone" is posted to the main window with the application's event
@@ -209,26 +209,38 @@ TEST_F(AppTest, FeedbackWindowOpensOnceAndClosesOnFeedbackDone)
     EXPECT_TRUE(Collected().empty());
 }
 
-TEST_F(AppTest, ClosingTheOpenWindowHandsOverEmailAndKey)
+// What the open staged becomes "email" and "keyhex" only together with a
+// shown vault; a cancelled open wipes it and leaves the earlier values.
+TEST_F(AppTest, ClosingTheOpenWindowHandsOverOnlyWithAShownVault)
 {
     UseRequestWindows(App::ChildWindow::Open);
-    frame().DeliverOpenCommand();
-    app().properties.SetString(wxS("emailtemp"), wxS("me@example.com"));
-    app().properties.SetString(wxS("keyhextemp"), wxString(64, 'a'));
+    const struct {
+        const char* label;
+        App::OpenOutcome outcome;
+        const char* email;
+        wxString key;
+        bool commandsEnabled;
+    } cases[] = {
+        {"cancelled", App::OpenOutcome::NoVault, "", wxString(), false},
+        {"vault shown", App::OpenOutcome::VaultShown, "me@example.com", wxString(64, 'a'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        frame().DeliverOpenCommand();
+        app().properties.SetString(wxS("emailtemp"), wxS("me@example.com"));
+        app().properties.SetString(wxS("keyhextemp"), wxString(64, 'a'));
+        app().CloseOpenWindow(c.outcome);
 
-    wxEVENT reply(Frame::EventId);
-    reply.SetStringParam(wxS("action"), wxS("ok"));
-    wxEVENT::PostToHandler(app().frame, reply, wxS("opendone"));
-    ASSERT_TRUE(RunUntil([this] { return app().frameopen == nullptr; }));
-
-    const Properties& properties = app().properties;
-    EXPECT_EQ(properties.GetString(wxS("email"), NO_DEFAULT), wxS("me@example.com"));
-    EXPECT_EQ(properties.GetString(wxS("emailtemp"), NO_DEFAULT), wxString());
-    EXPECT_EQ(properties.GetString(wxS("keyhex"), NO_DEFAULT), wxString(64, 'a'));
-    EXPECT_EQ(properties.GetString(wxS("keyhextemp"), NO_DEFAULT), wxString());
-    EXPECT_EQ(frame().GetStatusBar()->GetStatusText(0), wxS("me@example.com"));
-    EXPECT_TRUE(frame().GetMenuBar()->FindItem(FBframe::ID_COPY_PASSWORD)->IsEnabled());
-    EXPECT_TRUE(app().WindowStack().empty());
+        const Properties& properties = app().properties;
+        EXPECT_EQ(properties.GetString(wxS("email"), wxString()), wxString::FromUTF8(c.email));
+        EXPECT_EQ(properties.GetString(wxS("keyhex"), wxString()), c.key);
+        EXPECT_FALSE(properties.HasString(wxS("emailtemp")));
+        EXPECT_FALSE(properties.HasString(wxS("keyhextemp")));
+        EXPECT_EQ(frame().GetStatusBar()->GetStatusText(0), wxString::FromUTF8(c.email));
+        EXPECT_EQ(frame().GetMenuBar()->FindItem(FBframe::ID_COPY_PASSWORD)->IsEnabled(), c.commandsEnabled);
+        EXPECT_EQ(app().frameopen, nullptr);
+        EXPECT_TRUE(app().WindowStack().empty());
+    }
 }
 
 // Closed without data (no key handed over): nothing is enabled.
@@ -236,7 +248,7 @@ TEST_F(AppTest, ClosingTheOpenWindowWithoutAKeyEnablesNothing)
 {
     app().properties.SetString(wxS("keyhex"), wxS("earlier key"));
     app().properties.SetString(wxS("keyhextemp"), wxString());
-    app().CloseOpenWindow();
+    app().CloseOpenWindow(App::OpenOutcome::VaultShown);
     EXPECT_FALSE(frame().GetMenuBar()->FindItem(FBframe::ID_COPY_PASSWORD)->IsEnabled());
     EXPECT_EQ(app().properties.GetString(wxS("keyhex"), NO_DEFAULT), wxS("earlier key"));
 }
@@ -266,7 +278,7 @@ TEST_F(AppTest, ClipboardTimerClearsOnlyOurOwnCopy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onClipboard);
         app().lastCopiedText = wxS("our secret");
-        app().lastCopyTime = static_cast<int64_t>(std::time(nullptr)) - c.secondsSinceCopy;
+        app().lastCopyTime = std::chrono::steady_clock::now() - std::chrono::seconds(c.secondsSinceCopy);
         PutOnClipboard(wxString::FromUTF8(c.onClipboard));
         app().clipboardTimer->Notify();
         EXPECT_EQ(ClipboardText(), wxString::FromUTF8(c.left));
@@ -291,7 +303,7 @@ TEST_F(AppTest, CloseAndExitEndTheProcessAndClearOurCopy)
         SCOPED_TRACE(c.onClipboard);
         app().terminations.clear();
         app().lastCopiedText = wxS("our secret");
-        app().lastCopyTime = static_cast<int64_t>(std::time(nullptr));
+        app().lastCopyTime = std::chrono::steady_clock::now();
         PutOnClipboard(wxString::FromUTF8(c.onClipboard));
         if (c.viaExit)
             ChooseMenuItem(wxS("File"), wxS("Exit"));

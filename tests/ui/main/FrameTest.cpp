@@ -400,15 +400,24 @@ protected:
     }
 };
 
-// A document that does not parse changes nothing but closes the progress
-// window; the open window stays for another try.
+// A document that does not parse changes nothing, wipes what the open
+// staged and leaves the progress window to the flows that hold it; the open
+// window stays for another try.
 TEST_F(FrameEventsTest, ADocumentThatDoesNotParseLeavesTheOpenWindowOpen)
 {
     frame().DeliverOpenCommand();
-    app().ShowProgressWindow();
+    const int otherFlow = 0;
+    app().ShowProgressWindow(&otherFlow);
+    app().properties.SetString(wxS("keyhex"), wxString(64, 'a'));
+    app().properties.SetString(wxS("keyhextemp"), wxString(64, 'b'));
+    app().properties.SetString(wxS("emailtemp"), wxS("me@example.com"));
     Send(wxS("opendone"), wxS("parsexml"), new std::string("no markup at all"));
     EXPECT_EQ(frame().Vault(), nullptr);
-    EXPECT_EQ(app().frameprogress, nullptr);
+    EXPECT_FALSE(app().properties.HasString(wxS("keyhextemp")));
+    EXPECT_FALSE(app().properties.HasString(wxS("emailtemp")));
+    EXPECT_EQ(app().properties.GetString(wxS("keyhex"), NO_DEFAULT), wxString(64, 'a'));
+    EXPECT_NE(app().frameprogress, nullptr);
+    app().CloseProgressWindow(&otherFlow);
     ASSERT_NE(app().frameopen, nullptr);
     EXPECT_TRUE(app().frameopen->IsEnabled());
 
@@ -421,7 +430,7 @@ TEST_F(FrameEventsTest, ADocumentThatDoesNotParseLeavesTheOpenWindowOpen)
 TEST_F(FrameEventsTest, AParsedVaultIsKeptAndTheOpenWindowClosed)
 {
     frame().DeliverOpenCommand();
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(app().frameopen);
     app().properties.SetString(wxS("keyhextemp"), wxString(64, 'b'));
     app().properties.SetString(wxS("emailtemp"), wxS("me@example.com"));
     Send(wxS("opendone"), wxS("parsexml"),

@@ -73,7 +73,7 @@ protected:
     // The two minutes are up: what the clipboard timer then does.
     void ClearAfterTwoMinutes()
     {
-        app().lastCopyTime -= 120;
+        app().lastCopyTime -= std::chrono::seconds(120);
         app().clipboardTimer->Notify();
     }
 };

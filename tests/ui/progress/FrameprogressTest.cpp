@@ -23,8 +23,8 @@ int ProgressWindowsShown()
 TEST_F(FrameprogressTest, OneCaptionlessWindowWithBannerAndGauge)
 {
     // Shown once the main window it floats on is on the screen.
-    app().ShowProgressWindow();
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(this);
+    app().ShowProgressWindow(this);
     EXPECT_TRUE(RunUntil([] { return ProgressWindowsShown() == 1; }));
     EXPECT_EQ(ProgressWindowsShown(), 1);
     Frameprogress* progress = app().frameprogress;
@@ -46,14 +46,14 @@ TEST_F(FrameprogressTest, OneCaptionlessWindowWithBannerAndGauge)
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->GetBitmap().GetLogicalSize(), wxSize(446, 71));
 
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(this);
     EXPECT_TRUE(RunUntil([] { return ProgressWindowsShown() == 0; }));
 }
 
 // The timer moves the bar by 2 every 250 ms; 50 steps bring it back to 0.
 TEST_F(FrameprogressTest, GaugeAdvancesAndWrapsAround)
 {
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(this);
     Frameprogress& progress = *app().frameprogress;
     EXPECT_EQ(progress.GaugeValue(), 0);
     EXPECT_TRUE(RunUntil([&] { return progress.GaugeValue() >= 4; }, std::chrono::seconds(3)));
@@ -71,7 +71,7 @@ TEST_F(FrameprogressTest, GaugeAdvancesAndWrapsAround)
 
 TEST_F(FrameprogressTest, OnlyTheNoOpCommandIsKnown)
 {
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(this);
     wxEVENT message(Frameprogress::EventId);
     message.SetStringParam(wxS("cmd"), wxS("xxx"));
     app().frameprogress->Events(message);

@@ -50,7 +50,10 @@ void AppFixture::StopApp()
             application.CloseChildWindow(*slot);
         *slot = nullptr;
     }
-    application.CloseProgressWindow();
+    if (application.frameprogress) {
+        application.CloseChildWindow(application.frameprogress);
+        application.frameprogress = nullptr;
+    }
     if (application.frame) {
         application.frame->Destroy();
         application.frame = nullptr;
