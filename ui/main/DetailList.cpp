@@ -17,7 +17,8 @@ const wxColour Hover(0xf7, 0xde, 0xde);
 }  // namespace
 
 DetailList::DetailList(wxListCtrl* list)
-    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}), m_hover(list, Hover)
+    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}), m_hover(list, Hover),
+      m_accessible(list, _("Details"))
 {
     m_list->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
     m_list->AppendColumn(_("Name"));
@@ -41,6 +42,7 @@ void DetailList::Clear()
     m_hover.Restore();
     m_rows.clear();
     m_list->DeleteAllItems();
+    m_accessible.RowsChanged();
 }
 
 void DetailList::SortBy(int column)
@@ -67,4 +69,5 @@ void DetailList::Fill(int column)
         m_list->SetItemBackgroundColour(item, i % 2 ? OddRow : *wxWHITE);
     }
     m_list->Thaw();
+    m_accessible.RowsChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/main/ColumnSort.h"
 #include "ui/main/HoverRow.h"
+#include "ui/main/ListAccessible.h"
 
 #include <wx/string.h>
 
@@ -23,6 +24,7 @@ public:
     ~DetailList();
 
     void Show(const Account& site);
+    // Empties the list and drops every text it gave out.
     void Clear();
     void SortBy(int column);
 
@@ -38,4 +40,5 @@ private:
     std::vector<std::pair<wxString, wxString>> m_rows;
     ColumnSort m_sort;
     HoverRow m_hover;
+    ListAccessible m_accessible;
 };

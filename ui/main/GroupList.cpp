@@ -38,7 +38,8 @@ int wxCALLBACK CompareGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr data)
 }  // namespace
 
 GroupList::GroupList(wxListCtrl* list)
-    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}), m_hover(list, Hover)
+    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}), m_hover(list, Hover),
+      m_accessible(list, _("Groups"))
 {
     m_list->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
     m_list->AppendColumn(_("Group"), wxLIST_FORMAT_LEFT, m_list->FromDIP(130));
@@ -51,8 +52,7 @@ GroupList::~GroupList() = default;
 void GroupList::Fill(const SiteRows& sites)
 {
     m_list->Freeze();
-    m_hover.Restore();
-    m_list->DeleteAllItems();
+    Clear();
     m_rows = sites.Vault() ? GroupRows::Build(sites) : std::vector<GroupRow>();
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const GroupRow& row = m_rows[i];
@@ -64,9 +64,18 @@ void GroupList::Fill(const SiteRows& sites)
     }
     Sort(GroupRows::Name);
     Stripe();
+    m_accessible.RowsChanged();
     if (m_list->GetItemCount() > 0)
         SelectItself(0);
     m_list->Thaw();
+}
+
+void GroupList::Clear()
+{
+    m_hover.Restore();
+    m_list->DeleteAllItems();
+    m_rows.clear();
+    m_accessible.RowsChanged();
 }
 
 void GroupList::SortBy(int column)
@@ -76,6 +85,7 @@ void GroupList::SortBy(int column)
     m_hover.Restore();
     Sort(column);
     Stripe();
+    m_accessible.RowsChanged();
 }
 
 const GroupRow& GroupList::RowOf(long item) const

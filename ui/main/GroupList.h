@@ -3,6 +3,7 @@
 #include "ui/main/ColumnSort.h"
 #include "ui/main/GroupRows.h"
 #include "ui/main/HoverRow.h"
+#include "ui/main/ListAccessible.h"
 
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ public:
     // Lists the groups of the sites' vault (none without a vault) sorted by
     // name, and selects the first row.
     void Fill(const SiteRows& sites);
+    // Empties the list and drops every text it gave out.
+    void Clear();
     int DistinctGroups() const { return GroupRows::DistinctGroups(m_rows); }
     void SortBy(int column);
 
@@ -53,5 +56,6 @@ private:
     std::vector<GroupRow> m_rows;
     ColumnSort m_sort;
     HoverRow m_hover;
+    ListAccessible m_accessible;
     bool m_selectingItself = false;
 };

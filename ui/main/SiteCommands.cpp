@@ -125,7 +125,7 @@ void SiteCommands::TogglePasswords()
     if (!wasShown && !RepromptMasterPassword())
         return;
     m_toolbar->ToggleTool(FBframe::ID_TOOL_SHOW_PASSWORDS, !wasShown);
-    m_sites->Refresh();
+    m_sites->TextsChanged();
 }
 
 void SiteCommands::PasswordsToolToggled()
@@ -134,5 +134,5 @@ void SiteCommands::PasswordsToolToggled()
         m_toolbar->ToggleTool(FBframe::ID_TOOL_SHOW_PASSWORDS, false);
         return;
     }
-    m_sites->Refresh();
+    m_sites->TextsChanged();
 }

@@ -1,5 +1,6 @@
 #include "ui/main/SiteListCtrl.h"
 
+#include "ui/main/ListAccessible.h"
 #include "ui/main/SiteFacts.h"
 #include "vault/VaultData.h"
 
@@ -13,6 +14,21 @@ SiteListCtrl::SiteListCtrl(wxWindow* parent, long style)
     m_odd.SetBackgroundColour(wxColour(0xf2, 0xf2, 0xf2));
     m_even.SetBackgroundColour(*wxWHITE);
     m_hover.SetBackgroundColour(wxColour(0xce, 0xce, 0xf7));
+    m_accessible = std::make_unique<ListAccessible>(this, _("Sites"));
+}
+
+SiteListCtrl::~SiteListCtrl() = default;
+
+void SiteListCtrl::Clear()
+{
+    rows.Reset(nullptr);
+    ShowRows();
+}
+
+void SiteListCtrl::TextsChanged()
+{
+    Refresh();
+    m_accessible->RowsChanged();
 }
 
 void SiteListCtrl::ShowRows()
@@ -31,6 +47,7 @@ void SiteListCtrl::ShowRows()
     SelectSites(selected, focusedSite);
     m_restoringSelection = false;
     Refresh();
+    m_accessible->RowsChanged();
 }
 
 std::vector<uint32_t> SiteListCtrl::SelectedSites(long& focusedSite) const

@@ -2,10 +2,13 @@
 
 #include "ui/main/SiteRows.h"
 
+class ListAccessible;
+
 #include <wx/listctrl.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The site list: a virtual report list over a SiteRows index, so filling it
@@ -14,6 +17,7 @@
 class SiteListCtrl : public wxListCtrl {
 public:
     SiteListCtrl(wxWindow* parent, long style);
+    ~SiteListCtrl() override;
 
     SiteRows rows;
     // Whether the Password column shows the passwords.
@@ -25,6 +29,10 @@ public:
     // sites selected and the focused one focused and in view, as a list
     // sort does.
     void ShowRows();
+    // Shows no rows and drops every text the list gave out.
+    void Clear();
+    // What the rows show changed (the passwords were shown or hidden).
+    void TextsChanged();
     // The hovered row (-1 for none), painted with the hover colour.
     void SetHoveredRow(long row);
     long HoveredRow() const { return m_hovered; }
@@ -48,6 +56,7 @@ private:
     std::vector<uint32_t> SelectedSites(long& focusedSite) const;
     void SelectSites(const std::vector<uint32_t>& sites, long focusedSite);
 
+    std::unique_ptr<ListAccessible> m_accessible;
     mutable wxItemAttr m_odd;
     mutable wxItemAttr m_even;
     mutable wxItemAttr m_hover;

@@ -2,6 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "crypto/VaultCrypto.h"
+#include "tests/ui/main/SmallVault.h"
 #include "tests/ui/support/AppFixture.h"
 #include "ui/app/App.h"
 #include "ui/main/SiteListCtrl.h"
@@ -21,69 +22,16 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-
 const wxString Email = wxS("owner@example.com");
 const wxString MasterPassword = wxS("correct horse");
-
-struct Site {
-    Attributes attributes;
-    Attributes login;
-};
-
-std::shared_ptr<const VaultData> MakeVault(const std::vector<Site>& sites)
-{
-    auto vault = std::make_shared<VaultData>();
-    auto fill = [&vault](AttributeMap& map, const Attributes& attributes) {
-        for (const auto& [name, value] : attributes)
-            map.Set(vault->Store(name), vault->Store(value));
-    };
-    for (const Site& site : sites) {
-        Account account;
-        fill(account.attributes, site.attributes);
-        if (!site.login.empty()) {
-            account.logins.emplace_back();
-            fill(account.logins.back().attributes, site.login);
-        }
-        vault->accounts.push_back(std::move(account));
-    }
-    return vault;
-}
-
-// Six sites in three groups: a shared one, a protected one with notes, one
-// never modified, one placeholder that is not listed.
-std::vector<Site> SmallVault()
-{
-    return {
-        {{{"name", "Bank"}, {"group", "Money"}, {"url", "https://bank.example"}, {"fav", "1"},
-             {"last_touch", "1700000000"}},
-            {{"u", "owner"}, {"p", "s3cret"}}},
-        {{{"name", "Ñandú Club"}, {"group", "ПОДПИСКИ"}, {"url", "https://club.example"}, {"last_touch", "0"},
-             {"extra", "Members only"}},
-            {{"u", "birdy"}, {"p", ""}}},
-        {{{"name", "Team drive"}, {"group", "Money"}, {"url", "https://drive.example"}, {"sharedfromaid", "42"},
-             {"last_touch", "1600000000"}},
-            {{"u", "team"}, {"p", "shared-pw"}}},
-        {{{"name", "Vault box"}, {"group", "Money"}, {"url", "https://box.example"}, {"pwprotect", "1"},
-             {"extra", "PIN 1234"}, {"last_touch", "1650000000"}},
-            {{"u", "boxer"}, {"p", "box-pw"}}},
-        {{{"name", "Mail"}, {"group", "Always Autologin"}, {"url", "https://mail.example"}, {"autologin", "1"},
-             {"sn", "1"}, {"last_touch", "junk"}},
-            {{"u", "MAILER"}, {"p", "m41l"}}},
-        {{{"name", "Money"}, {"group", "Money"}, {"url", "http://group"}}, {}},
-    };
-}
 
 class ListsTest : public AppFixture {
 protected:
@@ -93,7 +41,7 @@ protected:
         app().properties.SetString(wxS("email"), Email);
         app().properties.SetString(wxS("keyhex"), DeriveKeyHex(Email, MasterPassword));
         frame().EnableDataCommands(true);
-        frame().PopulateLists(MakeVault(SmallVault()));
+        frame().PopulateLists(SmallVault::Make(SmallVault::Sites()));
     }
 
     SiteListCtrl& Sites() { return *frame().siteList; }
@@ -207,25 +155,6 @@ protected:
         if (!locker || !wxTheClipboard->GetData(held))
             return wxString();
         return held.GetText();
-    }
-    // Runs command on a thread of its own while this one serves the X
-    // clipboard requests the command makes; its standard output.
-    std::string Run(const std::string& command)
-    {
-        std::string output;
-        std::atomic<bool> done{false};
-        std::thread reader([&] {
-            if (FILE* pipe = popen(command.c_str(), "r")) {
-                char buffer[256];
-                while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
-                    output.append(buffer, read);
-                pclose(pipe);
-            }
-            done = true;
-        });
-        RunUntil([&] { return done.load(); });
-        reader.join();
-        return output;
     }
 };
 
@@ -356,7 +285,7 @@ TEST_F(ListsTest, AHeldBackNoteLeavesWithItsSite)
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"another group", [this] { Select(Groups(), {GroupRow(wxS("ПОДПИСКИ"))}); }},
         {"a search", [this] { Type(wxS("o")); }},
-        {"another vault", [this] { frame().PopulateLists(MakeVault(SmallVault())); }},
+        {"another vault", [this] { frame().PopulateLists(SmallVault::Make(SmallVault::Sites())); }},
         {"a second site",
             [this] {
                 Select(Sites(), {SiteRow(wxS("Vault box")), SiteRow(wxS("Bank"))});
@@ -582,10 +511,10 @@ TEST_F(ListsTest, CopyPasswordsNoticesAndTheSecretHint)
     EXPECT_EQ(app().lastCopiedText, wxS("s3cret\nm41l\n"));
     EXPECT_TRUE(app().clipboardTimer->IsRunning());
     EXPECT_TRUE(app().clipboardTimer->IsOneShot());
-    const std::string targets = Run("xclip -o -selection clipboard -t TARGETS");
+    const std::string targets = RunCommand("xclip -o -selection clipboard -t TARGETS");
     EXPECT_NE(targets.find("x-kde-passwordManagerHint"), std::string::npos) << targets;
-    EXPECT_EQ(Run("xclip -o -selection clipboard -t x-kde-passwordManagerHint"), "secret");
-    EXPECT_EQ(Run("xclip -o -selection clipboard"), "s3cret\nm41l\n");
+    EXPECT_EQ(RunCommand("xclip -o -selection clipboard -t x-kde-passwordManagerHint"), "secret");
+    EXPECT_EQ(RunCommand("xclip -o -selection clipboard"), "s3cret\nm41l\n");
 
     Select(Sites(), {SiteRow(wxS("Bank")), SiteRow(wxS("Team drive"))});
     dialogs.SetNextAnswer(wxID_OK);
@@ -615,10 +544,10 @@ TEST_F(ListsTest, CopyPasswordsNoticesAndTheSecretHint)
 
 TEST_F(ListsTest, LongNotesAreCutInTheNoticeOnly)
 {
-    std::vector<Site> sites = SmallVault();
+    std::vector<SmallVault::Site> sites = SmallVault::Sites();
     const std::string notes(1000, 'n');
     sites[0].attributes.emplace_back("extra", notes);
-    frame().PopulateLists(MakeVault(sites));
+    frame().PopulateLists(SmallVault::Make(sites));
     Select(Sites(), {SiteRow(wxS("Bank"))});
     dialogs.SetNextAnswer(wxID_OK);
     ChooseMenuItem(wxS("Edit"), wxS("Copy Notes"));

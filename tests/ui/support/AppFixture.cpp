@@ -8,7 +8,10 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 void AppFixture::SetUp()
 {
@@ -122,4 +125,22 @@ void AppFixture::RunFor(std::chrono::milliseconds duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
     RunUntil([end] { return std::chrono::steady_clock::now() >= end; }, duration + std::chrono::seconds(1));
+}
+
+std::string AppFixture::RunCommand(const std::string& command)
+{
+    std::string output;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
+                output.append(buffer, read);
+            pclose(pipe);
+        }
+        done = true;
+    });
+    RunUntil([&] { return done.load(); }, std::chrono::seconds(60));
+    reader.join();
+    return output;
 }

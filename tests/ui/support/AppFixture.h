@@ -43,6 +43,10 @@ protected:
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Runs the event loop for a while.
     void RunFor(std::chrono::milliseconds duration);
+    // Runs command on a thread of its own while this one serves the event
+    // loop (the X clipboard, AT-SPI requests the command makes); its
+    // standard output.
+    std::string RunCommand(const std::string& command);
 
     DialogScript dialogs;
 
