@@ -1,5 +1,6 @@
 #include "ui/main/DetailList.h"
 
+#include "ui/main/ListColours.h"
 #include "ui/main/ListImages.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/TextFold.h"
@@ -9,21 +10,15 @@
 
 #include <algorithm>
 
-namespace {
-
-const wxColour OddRow(0xfc, 0xf2, 0xf2);
-const wxColour Hover(0xf7, 0xde, 0xde);
-
-}  // namespace
-
 DetailList::DetailList(wxListCtrl* list)
-    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}), m_hover(list, Hover),
-      m_accessible(list, _("Details"))
+    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}),
+      m_hover(list, ListColours::Hover(ListColours::Details)), m_accessible(list, _("Details"))
 {
     m_list->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
     m_list->AppendColumn(_("Name"));
     m_list->AppendColumn(_("Value"));
     m_sort.ShowArrow(0);
+    m_columnFill = std::make_unique<LastColumnFill>(m_list);
 }
 
 DetailList::~DetailList() = default;
@@ -66,7 +61,8 @@ void DetailList::Fill(int column)
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const long item = m_list->InsertItem(static_cast<long>(i), m_rows[i].first, ListImages::Index("def"));
         m_list->SetItem(item, 1, m_rows[i].second);
-        m_list->SetItemBackgroundColour(item, i % 2 ? OddRow : *wxWHITE);
+        m_list->SetItemBackgroundColour(
+            item, i % 2 ? ListColours::Stripe(ListColours::Details) : ListColours::Background());
     }
     m_list->Thaw();
     m_accessible.RowsChanged();

@@ -2,6 +2,7 @@
 
 #include "ui/main/ColumnSort.h"
 #include "ui/main/HoverRow.h"
+#include "ui/main/LastColumnFill.h"
 #include "ui/main/ListAccessible.h"
 
 #include <wx/string.h>
@@ -41,4 +42,6 @@ private:
     ColumnSort m_sort;
     HoverRow m_hover;
     ListAccessible m_accessible;
+    // Made once the columns are there.
+    std::unique_ptr<LastColumnFill> m_columnFill;
 };

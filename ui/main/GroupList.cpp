@@ -1,6 +1,7 @@
 #include "ui/main/GroupList.h"
 
 #include "app/Diagnostics.h"
+#include "ui/main/ListColours.h"
 #include "ui/main/ListImages.h"
 #include "ui/main/ListLookup.h"
 #include "ui/main/SiteRows.h"
@@ -12,10 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-const wxColour BuiltInText(0x00, 0x00, 0xff);
-const wxColour OddRow(0xf2, 0xff, 0xf0);
-const wxColour Hover(0xdc, 0xff, 0xd6);
 
 bool IsSearchResults(const GroupRow& row)
 {
@@ -38,8 +35,8 @@ int wxCALLBACK CompareGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr data)
 }  // namespace
 
 GroupList::GroupList(wxListCtrl* list)
-    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}), m_hover(list, Hover),
-      m_accessible(list, _("Groups"))
+    : m_list(list), m_images(ListImages::Make(list)), m_sort(list, {1, -1}),
+      m_hover(list, ListColours::Hover(ListColours::Groups)), m_accessible(list, _("Groups"))
 {
     m_list->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
     m_list->AppendColumn(_("Group"), wxLIST_FORMAT_LEFT, m_list->FromDIP(130));
@@ -59,7 +56,7 @@ void GroupList::Fill(const SiteRows& sites)
         const long item = m_list->InsertItem(static_cast<long>(i), ToWxString(row.name), ListImages::Index(row.image));
         m_list->SetItem(item, GroupRows::Total, wxString::Format(wxS("%d"), row.count));
         if (row.builtIn)
-            m_list->SetItemTextColour(item, BuiltInText);
+            m_list->SetItemTextColour(item, ListColours::BuiltInGroup());
         m_list->SetItemData(item, static_cast<long>(i));
     }
     Sort(GroupRows::Name);
@@ -102,8 +99,10 @@ void GroupList::Sort(int column)
 
 void GroupList::Stripe()
 {
+    const wxColour odd = ListColours::Stripe(ListColours::Groups);
+    const wxColour even = ListColours::Background();
     for (long i = 0; i < m_list->GetItemCount(); ++i)
-        m_list->SetItemBackgroundColour(i, i % 2 ? OddRow : *wxWHITE);
+        m_list->SetItemBackgroundColour(i, i % 2 ? odd : even);
     m_hover.Forget();
 }
 

@@ -32,6 +32,7 @@ void ListPresenter::SetUpSites()
         m_sites->AppendColumn(heading, wxLIST_FORMAT_LEFT, m_sites->FromDIP(width));
     m_siteSort.ShowArrow(SiteRows::Name);
     m_sites->defaultImage = ListImages::Index("def");
+    m_siteColumnFill = std::make_unique<LastColumnFill>(m_sites);
 }
 
 void ListPresenter::ShowGroupsOf(std::shared_ptr<const VaultData> vault)

@@ -3,6 +3,7 @@
 #include "ui/main/ColumnSort.h"
 #include "ui/main/DetailList.h"
 #include "ui/main/GroupList.h"
+#include "ui/main/LastColumnFill.h"
 #include "ui/main/NotesPane.h"
 
 #include <functional>
@@ -72,4 +73,6 @@ private:
     NotesPane m_notes;
     std::unique_ptr<wxImageList> m_siteImages;
     ColumnSort m_siteSort;
+    // Made once the columns are there.
+    std::unique_ptr<LastColumnFill> m_siteColumnFill;
 };

@@ -1,6 +1,7 @@
 #include "ui/main/SiteListCtrl.h"
 
 #include "ui/main/ListAccessible.h"
+#include "ui/main/ListColours.h"
 #include "ui/main/SiteFacts.h"
 #include "vault/VaultData.h"
 
@@ -11,9 +12,9 @@
 SiteListCtrl::SiteListCtrl(wxWindow* parent, long style)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style | wxLC_VIRTUAL)
 {
-    m_odd.SetBackgroundColour(wxColour(0xf2, 0xf2, 0xf2));
-    m_even.SetBackgroundColour(*wxWHITE);
-    m_hover.SetBackgroundColour(wxColour(0xce, 0xce, 0xf7));
+    m_odd.SetBackgroundColour(ListColours::Stripe(ListColours::Sites));
+    m_even.SetBackgroundColour(ListColours::Background());
+    m_hover.SetBackgroundColour(ListColours::Hover(ListColours::Sites));
     m_accessible = std::make_unique<ListAccessible>(this, _("Sites"));
 }
 

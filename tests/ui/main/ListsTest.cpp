@@ -5,6 +5,7 @@
 #include "tests/ui/main/SmallVault.h"
 #include "tests/ui/support/AppFixture.h"
 #include "ui/app/App.h"
+#include "ui/main/ListColours.h"
 #include "ui/main/SiteListCtrl.h"
 #include "vault/VaultData.h"
 
@@ -169,8 +170,9 @@ TEST_F(ListsTest, GroupsInOrderWithCountsAndTheStatusLine)
     EXPECT_EQ(Column(Groups(), 1),
         (std::vector<wxString>{
             wxS("6"), wxS("1"), wxS("1"), wxS("0"), wxS("0"), wxS("6"), wxS("1"), wxS("4"), wxS("1")}));
-    EXPECT_EQ(Groups().GetItemTextColour(0), wxColour(0, 0, 255));
-    EXPECT_EQ(Groups().GetItemBackgroundColour(1), wxColour(0xf2, 0xff, 0xf0));
+    EXPECT_EQ(Groups().GetItemTextColour(0), ListColours::BuiltInGroup());
+    EXPECT_EQ(Groups().GetItemBackgroundColour(0), ListColours::Background());
+    EXPECT_EQ(Groups().GetItemBackgroundColour(1), ListColours::Stripe(ListColours::Groups));
     EXPECT_EQ(frame().statusBar->GetStatusText(1), wxS("3 groups / 6 items"));
     EXPECT_EQ(Groups().GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
     EXPECT_EQ(SiteNames().size(), 5u);
@@ -474,24 +476,50 @@ TEST_F(ListsTest, APointerOverARowHighlightsItUntilItLeaves)
     RunFor(std::chrono::milliseconds(100));
     struct Case {
         wxListCtrl* list;
-        wxColour hover;
-        wxColour odd;
+        ListColours::List colours;
     };
     const Case cases[] = {
-        {&Sites(), wxColour(0xce, 0xce, 0xf7), wxColour(0xf2, 0xf2, 0xf2)},
-        {&Groups(), wxColour(0xdc, 0xff, 0xd6), wxColour(0xf2, 0xff, 0xf0)},
-        {frame().detailList, wxColour(0xf7, 0xde, 0xde), wxColour(0xfc, 0xf2, 0xf2)},
+        {&Sites(), ListColours::Sites},
+        {&Groups(), ListColours::Groups},
+        {frame().detailList, ListColours::Details},
     };
     for (const Case& c : cases) {
         wxListCtrl& list = *c.list;
+        const wxColour hover = ListColours::Hover(c.colours);
         Point(list, wxEVT_MOTION, 1);
-        EXPECT_EQ(list.GetItemBackgroundColour(1), c.hover) << list.GetName();
+        EXPECT_EQ(list.GetItemBackgroundColour(1), hover) << list.GetName();
         Point(list, wxEVT_MOTION, 0);
-        EXPECT_EQ(list.GetItemBackgroundColour(0), c.hover) << list.GetName();
-        EXPECT_EQ(list.GetItemBackgroundColour(1), c.odd) << list.GetName();
+        EXPECT_EQ(list.GetItemBackgroundColour(0), hover) << list.GetName();
+        EXPECT_EQ(list.GetItemBackgroundColour(1), ListColours::Stripe(c.colours)) << list.GetName();
         Point(list, wxEVT_LEAVE_WINDOW, -1);
-        EXPECT_EQ(list.GetItemBackgroundColour(0), *wxWHITE) << list.GetName();
+        EXPECT_EQ(list.GetItemBackgroundColour(0), ListColours::Background()) << list.GetName();
     }
+}
+
+TEST_F(ListsTest, TheLastSiteColumnTakesTheWidthTheOthersLeave)
+{
+    const auto columnsWidth = [this] {
+        int width = 0;
+        for (int column = 0; column < Sites().GetColumnCount(); ++column)
+            width += Sites().GetColumnWidth(column);
+        return width;
+    };
+    const auto fits = [&] { return columnsWidth() == Sites().GetTargetWindow()->GetClientSize().x; };
+    frame().Raise();
+    // The window manager maximises the window a moment after it is shown.
+    RunFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(RunUntil(fits));
+    EXPECT_GT(Sites().GetColumnWidth(5), Sites().FromDIP(110));
+
+    // A column dragged wider takes its room from the last one.
+    const int first = Sites().GetColumnWidth(0);
+    Sites().SetColumnWidth(0, first + 40);
+    wxListEvent dragged(wxEVT_LIST_COL_END_DRAG, Sites().GetId());
+    dragged.SetEventObject(&Sites());
+    dragged.m_col = 0;
+    Sites().GetEventHandler()->ProcessEvent(dragged);
+    EXPECT_TRUE(RunUntil(fits));
+    EXPECT_EQ(Sites().GetColumnWidth(0), first + 40);
 }
 
 TEST_F(ListsTest, CopyPasswordsNoticesAndTheSecretHint)
