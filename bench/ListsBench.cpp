@@ -100,7 +100,8 @@ public:
             return false;
         CallAfter([this] {
             frame->EnableDataCommands(true);
-            const bool ok = Measure(*frame, 10000, 30, 8, 15) && Measure(*frame, 50000, 150, 40, 15);
+            const bool ok = Measure(*frame, 10000, 30, 8, 15) && Measure(*frame, 50000, 150, 40, 15) &&
+                Measure(*frame, 100000, 0, 16, 100);
             std::fflush(stdout);
             _exit(ok ? 0 : 1);
         });

@@ -1,11 +1,13 @@
 #include "ui/main/SiteRows.h"
 
+#include "crypto/SecureWipe.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/TextFold.h"
 #include "vault/VaultData.h"
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string.h>
 #include <unordered_map>
 
@@ -58,11 +60,15 @@ void SiteRows::Reset(std::shared_ptr<const VaultData> vault)
     m_groupOf.clear();
     m_groupNames.clear();
     m_nameRank.clear();
+    m_nameOrder.clear();
+    for (std::vector<uint32_t>& rank : m_ranks)
+        rank.clear();
     Wipe(m_texts);
     Wipe(m_passwords);
     m_textStarts.clear();
     m_passwordStarts.clear();
     m_passwordsPrepared = false;
+    ForgetLastSearch();
     if (!m_vault)
         return;
     Prepare();
@@ -131,12 +137,14 @@ void SiteRows::RankNames()
         return order != 0 ? order < 0 : a.site < b.site;
     });
     m_nameRank.resize(count);
+    m_nameOrder.resize(count);
     uint32_t rank = 0;
     for (size_t i = 0; i < count; ++i) {
         const NameKey& key = keys[i];
         if (i > 0 && (!key.SamePrefix(keys[i - 1]) || Text(key.site, NameField) != Text(keys[i - 1].site, NameField)))
             rank = static_cast<uint32_t>(i);
         m_nameRank[key.site] = rank;
+        m_nameOrder[i] = key.site;
     }
 }
 
@@ -149,6 +157,7 @@ void SiteRows::ShowGroups(const std::vector<std::string>& names)
 {
     m_rows.clear();
     ++m_generation;
+    m_inVaultOrder = true;
     if (!m_vault)
         return;
     bool all = false;
@@ -225,35 +234,72 @@ void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>&
     }
 }
 
+void SiteRows::AddHitsAmong(
+    const std::vector<uint32_t>& candidates, const std::string& needle, bool passwords, std::vector<bool>& hit) const
+{
+    // A site's texts lie together, each ended by a NUL byte that no needle
+    // holds, so one look covers all of them.
+    auto holds = [&needle](const std::string& haystack, uint32_t from, uint32_t to) {
+        return memmem(haystack.data() + from, to - from, needle.data(), needle.size()) != nullptr;
+    };
+    for (const uint32_t site : candidates) {
+        hit[site] = holds(m_texts, m_textStarts[site * TextFields], m_textStarts[(site + 1) * TextFields]) ||
+            (passwords && holds(m_passwords, m_passwordStarts[site], m_passwordStarts[site + 1]));
+    }
+}
+
 void SiteRows::Search(std::string_view needle, bool passwordsShown)
 {
     m_rows.clear();
     ++m_generation;
+    m_inVaultOrder = true;
     if (!m_vault)
         return;
     const std::string lower = TextFold::Lower(needle);
     std::vector<bool> hit(m_bits.size(), lower.empty());
     if (!lower.empty()) {
-        AddHits(m_texts, m_textStarts, TextFields, lower, hit);
-        if (passwordsShown) {
+        if (passwordsShown)
             PreparePasswords();
-            AddHits(m_passwords, m_passwordStarts, 1, lower, hit);
+        const bool narrowing =
+            m_lastSearchKept && passwordsShown == m_lastWithPasswords && lower.find(m_lastNeedle) != std::string::npos;
+        if (narrowing) {
+            AddHitsAmong(m_lastHits, lower, passwordsShown, hit);
+        } else {
+            AddHits(m_texts, m_textStarts, TextFields, lower, hit);
+            if (passwordsShown)
+                AddHits(m_passwords, m_passwordStarts, 1, lower, hit);
         }
     }
     for (size_t site = 0; site < m_bits.size(); ++site) {
         if (hit[site] && !(m_bits[site] & SiteFacts::IsPlaceholder))
             m_rows.push_back(static_cast<uint32_t>(site));
     }
+    // An empty needle finds every site: nothing to narrow from.
+    m_lastSearchKept = !lower.empty();
+    m_lastNeedle = lower;
+    m_lastWithPasswords = passwordsShown;
+    if (m_lastSearchKept)
+        m_lastHits = m_rows;
+    else
+        m_lastHits.clear();
 }
 
-// Each row's key is its site's name rank above its place in the list, so
-// sorting the numbers is a stable sort by name.
-void SiteRows::SortByName(int direction)
+void SiteRows::ForgetLastSearch()
+{
+    m_lastSearchKept = false;
+    SecureWipe(m_lastNeedle);
+    m_lastNeedle.clear();
+    m_lastHits.clear();
+}
+
+// Each row's key is its site's rank above its place in the list, so sorting
+// the numbers is a stable sort by the column.
+void SiteRows::SortByRank(const std::vector<uint32_t>& rank, int direction)
 {
     std::vector<uint64_t> keys(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const uint32_t rank = m_nameRank[m_rows[i]];
-        keys[i] = static_cast<uint64_t>(direction > 0 ? rank : UINT32_MAX - rank) << 32 | i;
+        const uint32_t place = rank[m_rows[i]];
+        keys[i] = static_cast<uint64_t>(direction > 0 ? place : UINT32_MAX - place) << 32 | i;
     }
     std::sort(keys.begin(), keys.end());
     for (uint64_t& key : keys)
@@ -262,52 +308,111 @@ void SiteRows::SortByName(int direction)
 }
 
 // The texts of the prepared columns are compared as their lower-cased
-// UTF-8 bytes, which order as their code points. The password and the
-// username as shown (a site without logins shows its own "username", which
-// search does not look in) are folded as they are compared.
+// UTF-8 bytes, which order as their code points. The username as shown is
+// the prepared first login's username, or for a site without logins its own
+// "username" (which search does not look in), folded here; the password is
+// folded as it is compared.
+const std::vector<uint32_t>& SiteRows::RankOf(Column column)
+{
+    std::vector<uint32_t>& rank = m_ranks[column];
+    const size_t count = m_bits.size();
+    if (rank.size() == count)
+        return rank;
+    std::deque<std::string> folded;
+    std::vector<std::pair<std::string_view, uint32_t>> keys;
+    keys.reserve(count);
+    for (size_t site = 0; site < count; ++site) {
+        const Account& account = m_vault->accounts[site];
+        std::string_view key;
+        if (column == Group)
+            key = Text(site, 0);
+        else if (column == Url)
+            key = Text(site, 2);
+        else if (column == Password)
+            key = SiteFacts::Password(account);
+        else if (!account.logins.empty())
+            key = Text(site, 4);
+        else
+            key = folded.emplace_back(TextFold::Lower(SiteFacts::Username(account)));  // stays put: a deque
+        keys.emplace_back(key, static_cast<uint32_t>(site));
+    }
+    if (column == Password) {
+        std::stable_sort(keys.begin(), keys.end(),
+            [](const auto& a, const auto& b) { return TextFold::Compare(a.first, b.first) < 0; });
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    rank.resize(count);
+    uint32_t place = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const bool same = i > 0 &&
+            (column == Password ? TextFold::Compare(keys[i].first, keys[i - 1].first) == 0
+                                : keys[i].first == keys[i - 1].first);
+        if (!same)
+            place = static_cast<uint32_t>(i);
+        rank[keys[i].second] = place;
+    }
+    return rank;
+}
+
 void SiteRows::Sort(Column column, int direction)
 {
     if (!m_vault)
         return;
-    if (column == Name) {
-        SortByName(direction);
-        return;
-    }
     if (column == Modified) {
         std::stable_sort(m_rows.begin(), m_rows.end(), [&](uint32_t a, uint32_t b) {
             return direction > 0 ? m_lastTouch[a] < m_lastTouch[b] : m_lastTouch[b] < m_lastTouch[a];
         });
         return;
     }
-    std::vector<std::pair<std::string_view, uint32_t>> keys;
-    keys.reserve(m_rows.size());
-    const int field = column == Group ? 0 : column == Url ? 2 : -1;
-    for (const uint32_t site : m_rows) {
-        const Account& account = m_vault->accounts[site];
-        if (column == Username)
-            keys.emplace_back(SiteFacts::Username(account), site);
-        else if (field < 0)
-            keys.emplace_back(SiteFacts::Password(account), site);
-        else
-            keys.emplace_back(Text(site, static_cast<size_t>(field)), site);
+    if (column == Name && m_inVaultOrder)
+        TakeNameOrder(direction);
+    else
+        SortByRank(column == Name ? m_nameRank : RankOf(column), direction);
+    m_inVaultOrder = false;
+}
+
+// Rows in vault order sorted by name are the listed sites in the order of
+// all sites by name, where equal names keep vault order in either
+// direction: one pass over the sites, no sort.
+void SiteRows::TakeNameOrder(int direction)
+{
+    std::vector<bool> listed(m_bits.size());
+    for (const uint32_t site : m_rows)
+        listed[site] = true;
+    m_rows.clear();
+    if (direction > 0) {
+        for (const uint32_t site : m_nameOrder) {
+            if (listed[site])
+                m_rows.push_back(site);
+        }
+        return;
     }
-    if (field < 0) {
-        std::stable_sort(keys.begin(), keys.end(),
-            [&](const auto& a, const auto& b) { return TextFold::Compare(a.first, b.first) * direction < 0; });
-    } else if (direction > 0) {
-        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    } else {
-        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+    for (size_t end = m_nameOrder.size(); end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && m_nameRank[m_nameOrder[begin - 1]] == m_nameRank[m_nameOrder[end - 1]])
+            --begin;
+        for (size_t i = begin; i < end; ++i) {
+            if (listed[m_nameOrder[i]])
+                m_rows.push_back(m_nameOrder[i]);
+        }
+        end = begin;
     }
-    for (size_t i = 0; i < keys.size(); ++i)
-        m_rows[i] = keys[i].second;
+}
+
+size_t SiteRows::RankBytes() const
+{
+    size_t bytes = 0;
+    for (const std::vector<uint32_t>& rank : m_ranks)
+        bytes += rank.capacity() * sizeof(uint32_t);
+    return bytes;
 }
 
 size_t SiteRows::MemoryUsed() const
 {
     return m_rows.capacity() * sizeof(uint32_t) + m_lastTouch.capacity() * sizeof(int32_t) +
         m_bits.capacity() * sizeof(uint8_t) + m_groupOf.capacity() * sizeof(uint32_t) +
-        m_groupNames.capacity() * sizeof(std::string_view) + m_nameRank.capacity() * sizeof(uint32_t) +
+        m_groupNames.capacity() * sizeof(std::string_view) + m_nameRank.capacity() * sizeof(uint32_t) + RankBytes() +
         m_textStarts.capacity() * sizeof(uint32_t) + m_passwordStarts.capacity() * sizeof(uint32_t) +
         m_texts.capacity() + m_passwords.capacity();
 }

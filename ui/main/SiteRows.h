@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,8 +34,11 @@ public:
     // Lists the sites in whose group, name, url, notes or first login's
     // username the needle occurs, letter case aside; with passwordsShown also
     // the first login's password of a site that is not shared. An empty
-    // needle lists every site.
+    // needle lists every site. A needle that holds the last one looks only
+    // among the last one's hits.
     void Search(std::string_view needle, bool passwordsShown);
+    // The next search looks through every site again.
+    void ForgetLastSearch();
 
     // Stable sort by column; direction +1 ascending, -1 descending.
     void Sort(Column column, int direction);
@@ -63,10 +67,19 @@ public:
 private:
     void Prepare();
     void RankNames();
-    void SortByName(int direction);
+    // Each site's place in the column's order (shared by equal texts), made
+    // the first time the column is sorted.
+    const std::vector<uint32_t>& RankOf(Column column);
+    // Stable sort of the rows by rank.
+    void SortByRank(const std::vector<uint32_t>& rank, int direction);
+    void TakeNameOrder(int direction);
+    size_t RankBytes() const;
     void PreparePasswords();
     std::string_view Text(size_t site, size_t field) const;
     // Marks every site whose text in haystack (split at starts) holds needle.
+    // Marks every site among candidates whose texts hold needle.
+    void AddHitsAmong(const std::vector<uint32_t>& candidates, const std::string& needle, bool passwords,
+        std::vector<bool>& hit) const;
     static void AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, size_t fieldsPerSite,
         const std::string& needle, std::vector<bool>& hit);
 
@@ -86,6 +99,13 @@ private:
     // sites with the same name share it. Every refill sorts by name, which
     // this turns into a sort of integers.
     std::vector<uint32_t> m_nameRank;
+    // The sites by name, equal names in vault order.
+    std::vector<uint32_t> m_nameOrder;
+    // The rows are in vault order (just listed, not yet sorted).
+    bool m_inVaultOrder = false;
+    // The same for the other text columns, made when first sorted by; a
+    // sort of the rows is then a sort of integers.
+    std::array<std::vector<uint32_t>, ColumnCount> m_ranks;
     // The lower-cased group, name, url, notes and username of every site,
     // each text ended by a NUL byte, which no needle holds; field k of site i
     // starts at m_textStarts[i * TextFields + k]. The sort compares them too.
@@ -96,4 +116,10 @@ private:
     std::string m_passwords;
     std::vector<uint32_t> m_passwordStarts;
     bool m_passwordsPrepared = false;
+    // The last search: its needle (lower-cased), whether it looked in the
+    // passwords, and the sites it found in vault order.
+    std::string m_lastNeedle;
+    bool m_lastWithPasswords = false;
+    std::vector<uint32_t> m_lastHits;
+    bool m_lastSearchKept = false;
 };

@@ -245,6 +245,31 @@ TEST(SiteRowsTest, SearchByFieldAndLetterCase)
     }
 }
 
+// Typing on looks only among the last search's hits: each search of a run
+// of keystrokes finds what a search of the same text from scratch finds.
+TEST(SiteRowsTest, ASearchTypedOnFindsWhatASearchFromScratchFinds)
+{
+    const auto vault = VaultBuilder()
+                           .Site({{"name", "Mail"}, {"group", "Post"}}, {{"u", "ma"}, {"p", "pw-mail"}})
+                           .Site({{"name", "Ma"}, {"url", "il.example"}})
+                           .Site({{"name", "Email box"}, {"extra", "max"}})
+                           .Site({{"name", "Shared"}, {"sharedfromaid", "5"}}, {{"u", "x"}, {"p", "pw-mail"}})
+                           .Site({{"name", "Other"}}, {{"u", "y"}, {"p", "pw-other"}})
+                           .Done();
+    SiteRows typed;
+    typed.Reset(vault);
+    const std::pair<const char*, bool> keystrokes[] = {{"m", false}, {"ma", false}, {"mai", false}, {"mail", false},
+        {"ail", false}, {"email", false}, {"x", false}, {"ax", false}, {"p", false}, {"pw", true}, {"pw-", true},
+        {"pw-m", false}, {"pw-", true}, {"pw-o", true}, {"", false}, {"o", false}};
+    for (const auto& [needle, passwordsShown] : keystrokes) {
+        SiteRows fresh;
+        fresh.Reset(vault);
+        fresh.Search(needle, passwordsShown);
+        typed.Search(needle, passwordsShown);
+        EXPECT_EQ(Names(typed), Names(fresh)) << needle << (passwordsShown ? " with passwords" : "");
+    }
+}
+
 TEST(SiteRowsTest, SortsByEachColumnInBothDirections)
 {
     SiteRows rows;
