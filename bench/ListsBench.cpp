@@ -1,8 +1,9 @@
-// The main window's lists with realistic generated vaults of 10,000 and
-// 50,000 sites, measured in the running window (under Xvfb when there is no
-// display): PopulateLists, one search keystroke, a column click, and the
-// memory the lists add beyond the vault model. Each figure is the median of
-// several runs.
+// The main window's lists with realistic generated vaults of 10,000, 50,000
+// and 100,000 sites, measured in the running window (under Xvfb when there
+// is no display): PopulateLists, a search keystroke, a column click, and the
+// memory the lists add beyond the vault model, each beside its target. Each
+// figure is the median of several runs; the slowest and first ones are
+// printed too.
 
 #include "app/Properties.h"
 #include "bench/BenchSupport.h"
@@ -50,17 +51,34 @@ void ClickColumn(wxListCtrl& list, int column)
     list.GetEventHandler()->ProcessEvent(click);
 }
 
-bool Measure(Frame& frame, size_t sites, double populateTarget, double keyTarget, double clickTarget)
+// One figure beside its target, as a ratio; a target of 0 is none.
+void Print(const char* name, double measured, double target, const char* unit = "ms")
+{
+    if (target > 0)
+        std::printf("  %-28s %9.2f %-5s target under %6.0f %-5s %5.2fx target\n", name, measured, unit, target, unit,
+            measured / target);
+    else
+        std::printf("  %-28s %9.2f %-5s\n", name, measured, unit);
+}
+
+struct Targets {
+    double populate;
+    double keystroke;
+    double click;
+};
+
+bool Measure(Frame& frame, size_t sites, const Targets& targets)
 {
     const auto vault = Generate(sites);
     if (!vault)
         return false;
-    std::vector<double> populate, keys, empty, click;
+    std::vector<double> populate, keys, empty, click, firstClicks;
     for (int run = 0; run < Runs; ++run) {
         auto start = Clock::now();
         frame.PopulateLists(vault);
         populate.push_back(Milliseconds(start));
     }
+    // Typed on as a user types, and started again from other letters.
     const char* typed[] = {"m", "ma", "mai", "mail", "e", "ex", "exa", "q", "ñ", "по"};
     for (int run = 0; run < Runs; ++run) {
         for (const char* text : typed) {
@@ -75,20 +93,22 @@ bool Measure(Frame& frame, size_t sites, double populateTarget, double keyTarget
     for (int run = 0; run < Runs; ++run) {
         auto start = Clock::now();
         ClickColumn(*frame.siteList, run % 2 ? 4 : 2);
-        click.push_back(Milliseconds(start));
+        (run < 2 ? firstClicks : click).push_back(Milliseconds(start));
     }
     const SiteRows& rows = frame.siteList->rows;
     const double perSite = static_cast<double>(rows.MemoryUsed() - rows.SearchTextBytes()) / sites;
     const double textPerSite = static_cast<double>(rows.SearchTextBytes()) / sites;
     std::printf("%zu sites (%zu listed)\n", sites, rows.Count());
-    std::printf("  PopulateLists        %8.2f ms   (target under %.0f ms; the first, into fresh memory, %.2f ms)\n",
-        Median(populate), populateTarget, populate.front());
-    std::printf("  search keystroke     %8.2f ms   (target under %.0f ms; worst %.2f ms)\n", Median(keys), keyTarget,
-        *std::max_element(keys.begin(), keys.end()));
-    std::printf("  empty needle         %8.2f ms   (target under %.0f ms)\n", Median(empty), keyTarget);
-    std::printf("  column click         %8.2f ms   (target under %.0f ms at 10,000)\n", Median(click), clickTarget);
-    std::printf("  row index            %8.1f bytes a site (target under 64)\n", perSite);
-    std::printf("  prepared search text %8.1f bytes a site (the lower-cased texts searched)\n\n", textPerSite);
+    Print("PopulateLists", Median(populate), targets.populate);
+    Print("  the first, into new memory", populate.front(), 0);
+    Print("search keystroke", Median(keys), targets.keystroke);
+    Print("  the slowest", *std::max_element(keys.begin(), keys.end()), 0);
+    Print("empty search text", Median(empty), targets.keystroke);
+    Print("column click", Median(click), targets.click);
+    Print("  a column's first click", *std::max_element(firstClicks.begin(), firstClicks.end()), targets.click);
+    Print("row index", perSite, 64, "B/site");
+    Print("prepared search text", textPerSite, 0, "B/site");
+    std::printf("\n");
     return true;
 }
 
@@ -100,8 +120,10 @@ public:
             return false;
         CallAfter([this] {
             frame->EnableDataCommands(true);
-            const bool ok = Measure(*frame, 10000, 30, 8, 15) && Measure(*frame, 50000, 150, 40, 15) &&
-                Measure(*frame, 100000, 0, 16, 100);
+            // 100,000 sites have no PopulateLists target of their own: the
+            // whole open is timed by fobbet_lists_open_bench.
+            const bool ok = Measure(*frame, 10000, {30, 8, 15}) && Measure(*frame, 50000, {150, 40, 0}) &&
+                Measure(*frame, 100000, {0, 16, 100});
             std::fflush(stdout);
             _exit(ok ? 0 : 1);
         });
