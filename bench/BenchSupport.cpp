@@ -106,3 +106,14 @@ bool RunChild(const char* program, const char* mode, const std::string& argument
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+std::string MakePrivateHome(std::string pattern)
+{
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return std::string();
+    }
+    for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        setenv(variable, (pattern + "/" + variable).c_str(), 1);
+    return pattern;
+}

@@ -20,6 +20,11 @@ double MedianOf(int runs, const std::function<void()>& run);
 // libraries counts).
 double MillisecondsSinceProcessStart();
 
+// Makes a fresh folder from pattern (ending in XXXXXX) and points the XDG
+// state, config and data folders into it, so a benchmark reads and writes
+// nothing of the user's; the folder, or "" when it could not be made.
+std::string MakePrivateHome(std::string pattern);
+
 // Without a display, runs program again under a private X server
 // (xvfb-run) and does not return; it returns false only when that could not
 // be started. With a display it returns true at once.

@@ -137,11 +137,8 @@ int main(int argc, char** argv)
 {
     if (!EnsureDisplay(argv[0]))
         return 1;
-    char home[] = "/tmp/fobbet-lists-bench-XXXXXX";
-    if (!mkdtemp(home))
+    if (MakePrivateHome("/tmp/fobbet-lists-bench-XXXXXX").empty())
         return 1;
-    for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        setenv(variable, (std::string(home) + "/" + variable).c_str(), 1);
     wxApp::SetInstance(new ListsBenchApp);
     return wxEntry(argc, argv);
 }

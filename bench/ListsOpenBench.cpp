@@ -156,14 +156,9 @@ int main(int argc, char** argv)
 {
     if (!EnsureDisplay(argv[0]))
         return 1;
-    char home[] = "/tmp/fobbet-lists-open-bench-XXXXXX";
-    if (!mkdtemp(home)) {
-        std::perror("mkdtemp");
+    const std::string root = MakePrivateHome("/tmp/fobbet-lists-open-bench-XXXXXX");
+    if (root.empty())
         return 1;
-    }
-    const std::string root = home;
-    for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        setenv(variable, (root + "/" + variable).c_str(), 1);
     const std::string path = root + "/vault.xml";
     double fileMegabytes = 0;
     {

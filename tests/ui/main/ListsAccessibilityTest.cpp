@@ -4,9 +4,7 @@
 
 #include "ui/main/Frame.h"
 
-#include "crypto/VaultCrypto.h"
-#include "tests/ui/main/SmallVault.h"
-#include "tests/ui/support/AppFixture.h"
+#include "tests/ui/main/SmallVaultFixture.h"
 #include "ui/app/App.h"
 #include "ui/main/SiteListCtrl.h"
 
@@ -32,18 +30,11 @@ using Rows = std::vector<Texts>;
 const char* const SessionBusAtStart = std::getenv("DBUS_SESSION_BUS_ADDRESS");
 const std::string SessionBus = SessionBusAtStart ? SessionBusAtStart : "";
 
-const wxString Email = wxS("owner@example.com");
-const wxString MasterPassword = wxS("correct horse");
-
-class ListsAccessibilityTest : public AppFixture {
+class ListsAccessibilityTest : public SmallVaultFixture {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        app().properties.SetString(wxS("email"), Email);
-        app().properties.SetString(wxS("keyhex"), DeriveKeyHex(Email, MasterPassword));
-        frame().EnableDataCommands(true);
-        frame().PopulateLists(SmallVault::Make(SmallVault::Sites()));
+        SmallVaultFixture::SetUp();
         ChooseMenuItem(wxS("View"), wxS("Toggle Details Pane"));
         frame().Raise();
         RunFor(std::chrono::milliseconds(200));
@@ -125,10 +116,7 @@ TEST_F(ListsAccessibilityTest, TheListsAreTablesThatFollowTheKeysAndTheChanges)
     EXPECT_EQ(sites["focused"], 4);
     EXPECT_EQ(sites["selected"], std::vector<int>{4});
 
-    dialogs.SetNextAnswer([](wxDialog& dialog) {
-        static_cast<wxPasswordEntryDialog&>(dialog).SetValue(MasterPassword);
-        return wxID_OK;
-    });
+    AnswerReprompt(MasterPassword);
     ChooseMenuItem(wxS("View"), wxS("Reveal Passwords"));
     // The Password cells as shown once revealed; a shared site's stays masked.
     EXPECT_EQ(Column(Read()["Sites"], 3), (Texts{"s3cret", "m41l", "********", "box-pw", ""}));

@@ -2,8 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "crypto/VaultCrypto.h"
-#include "tests/ui/main/SmallVault.h"
-#include "tests/ui/support/AppFixture.h"
+#include "tests/ui/main/SmallVaultFixture.h"
 #include "ui/app/App.h"
 #include "ui/main/ListColours.h"
 #include "ui/main/SiteListCtrl.h"
@@ -31,20 +30,8 @@
 
 namespace {
 
-const wxString Email = wxS("owner@example.com");
-const wxString MasterPassword = wxS("correct horse");
-
-class ListsTest : public AppFixture {
+class ListsTest : public SmallVaultFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        app().properties.SetString(wxS("email"), Email);
-        app().properties.SetString(wxS("keyhex"), DeriveKeyHex(Email, MasterPassword));
-        frame().EnableDataCommands(true);
-        frame().PopulateLists(SmallVault::Make(SmallVault::Sites()));
-    }
-
     SiteListCtrl& Sites() { return *frame().siteList; }
     wxListCtrl& Groups() { return *frame().groupList; }
 
@@ -100,14 +87,6 @@ protected:
         const long row = Groups().FindItem(-1, name);
         EXPECT_NE(row, -1) << name;
         return row;
-    }
-
-    void AnswerReprompt(const wxString& typed)
-    {
-        dialogs.SetNextAnswer([typed](wxDialog& dialog) {
-            static_cast<wxPasswordEntryDialog&>(dialog).SetValue(typed);
-            return wxID_OK;
-        });
     }
 
     void Type(const wxString& text) { frame().searchCtrl->SetValue(text); }
