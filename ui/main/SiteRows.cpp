@@ -3,12 +3,12 @@
 #include "crypto/SecureWipe.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/TextFold.h"
+#include "ui/main/TextSearch.h"
 #include "vault/VaultData.h"
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <string.h>
 #include <unordered_map>
 
 namespace {
@@ -214,10 +214,10 @@ void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>&
     size_t fromField = 0;
     size_t from = 0;
     while (from < haystack.size()) {
-        const void* found = memmem(text + from, haystack.size() - from, needle.data(), needle.size());
+        const char* found = TextSearch::Find(text + from, haystack.size() - from, needle);
         if (!found)
             return;
-        const auto offset = static_cast<uint32_t>(static_cast<const char*>(found) - text);
+        const auto offset = static_cast<uint32_t>(found - text);
         size_t field = fromField;
         const size_t near = std::min(starts.size(), fromField + NearFields);
         while (field + 1 < near && starts[field + 1] <= offset)
@@ -240,7 +240,7 @@ void SiteRows::AddHitsAmong(
     // A site's texts lie together, each ended by a NUL byte that no needle
     // holds, so one look covers all of them.
     auto holds = [&needle](const std::string& haystack, uint32_t from, uint32_t to) {
-        return memmem(haystack.data() + from, to - from, needle.data(), needle.size()) != nullptr;
+        return TextSearch::Find(haystack.data() + from, to - from, needle) != nullptr;
     };
     for (const uint32_t site : candidates) {
         hit[site] = holds(m_texts, m_textStarts[site * TextFields], m_textStarts[(site + 1) * TextFields]) ||
