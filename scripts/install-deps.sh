@@ -23,6 +23,7 @@ packages=(
   sway wl-clipboard wtype
   libsecret-1-dev
   gnome-keyring libsecret-tools dbus-daemon dbus-bin
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 if [ "$(id -u)" -ne 0 ]; then
