@@ -1,5 +1,6 @@
 #include "ui/common/DialogSeam.h"
 
+#include "ui/common/Accessible.h"
 #include "ui/common/WindowStacking.h"
 
 #include <wx/dialog.h>
@@ -22,6 +23,7 @@ int DialogSeam::ShowMessage(
 {
     if (!parent && ParentChooser())
         parent = ParentChooser()();
+    Accessible::NameMessageBoxesByCaption();
     wxMessageDialog box(parent, text, caption, buttons | IconStyle(icon) | wxCENTRE);
     const int answer = box.ShowModal();
     WindowStacking::FocusField(parent);

@@ -1,7 +1,9 @@
 #include "ui/main/FBframe.h"
 
+#include "ui/common/Accessible.h"
 #include "ui/common/EventBinding.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemeColours.h"
 #include "ui/main/SiteListCtrl.h"
 
 #include <wx/button.h>
@@ -21,17 +23,28 @@ namespace {
 const wxString OpenHelp =
     _("Load your encrypted data from your Tessarin account or from an encrypted data file on this computer");
 
-wxMenuItem* AddItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxArtID& art)
+wxMenuItem* AddItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxBitmapBundle& bitmap)
 {
     auto* item = new wxMenuItem(menu, id, label, help, wxITEM_NORMAL);
-    item->SetBitmap(Icons::Art(art, wxART_MENU));
+    item->SetBitmap(bitmap);
     return menu->Append(item);
+}
+
+wxMenuItem* AddItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxArtID& art)
+{
+    return AddItem(menu, id, label, help, Icons::Art(art, wxART_MENU));
+}
+
+void AddTool(wxToolBar* toolbar, int id, const wxString& label, const wxBitmapBundle& bitmap, wxItemKind kind,
+    const wxString& shortHelp, const wxString& longHelp)
+{
+    toolbar->AddTool(id, label, bitmap, wxBitmapBundle(), kind, shortHelp, longHelp);
 }
 
 void AddTool(wxToolBar* toolbar, int id, const wxString& label, const wxArtID& art, wxItemKind kind,
     const wxString& shortHelp, const wxString& longHelp)
 {
-    toolbar->AddTool(id, label, Icons::Art(art, wxART_TOOLBAR), wxBitmapBundle(), kind, shortHelp, longHelp);
+    AddTool(toolbar, id, label, Icons::Art(art, wxART_TOOLBAR), kind, shortHelp, longHelp);
 }
 
 // The window of a list that gets the pointer's events: wxGTK's list draws
@@ -47,7 +60,6 @@ FBframe::FBframe(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, _("Tessarin Fobbet - your vault, with you, offline"), wxDefaultPosition, wxDefaultSize,
           wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL)
 {
-    SetBackgroundColour(*wxWHITE);
     SetSize(FromDIP(wxSize(985, 600)));
     CreateMenus();
     CreateTools();
@@ -109,17 +121,17 @@ void FBframe::CreateMenus()
 
     menuEdit = new wxMenu();
     menuItemCopyUsername = AddItem(menuEdit, ID_COPY_USERNAME, _("Copy &Username") + wxS("\tCTRL+b"),
-        _("Copy the username name to the clipboard"), wxART_COPY);
+        _("Copy the username name to the clipboard"), Icons::CopyIcon(Icons::Copied::Username));
     menuItemCopyPassword = AddItem(menuEdit, ID_COPY_PASSWORD, _("Copy &Password") + wxS("\tCTRL+c"),
-        _("Copy the password to the clipboard"), wxART_COPY);
-    menuItemCopyUrl = AddItem(
-        menuEdit, ID_COPY_URL, _("Copy &Url") + wxS("\tCTRL+u"), _("Copy the URL to the clipboard"), wxART_COPY);
-    menuItemCopyNotes = AddItem(
-        menuEdit, ID_COPY_NOTES, _("Copy &Notes") + wxS("\tCTRL+n"), _("Copy the notes to the clipboard"), wxART_COPY);
+        _("Copy the password to the clipboard"), Icons::CopyIcon(Icons::Copied::Password));
+    menuItemCopyUrl = AddItem(menuEdit, ID_COPY_URL, _("Copy &Url") + wxS("\tCTRL+u"),
+        _("Copy the URL to the clipboard"), Icons::CopyIcon(Icons::Copied::Url));
+    menuItemCopyNotes = AddItem(menuEdit, ID_COPY_NOTES, _("Copy &Notes") + wxS("\tCTRL+n"),
+        _("Copy the notes to the clipboard"), Icons::CopyIcon(Icons::Copied::Notes));
     menuItemCopySiteName = AddItem(menuEdit, ID_COPY_SITE_NAME, _("Copy &Site Name") + wxS("\tCTRL+s"),
-        _("Copy the site name to the clipboard"), wxART_COPY);
+        _("Copy the site name to the clipboard"), Icons::CopyIcon(Icons::Copied::SiteName));
     menuItemCopyGroupName = AddItem(menuEdit, ID_COPY_GROUP_NAME, _("Copy &Group Name") + wxS("\tCTRL+g"),
-        _("Copy the group name to the clipboard"), wxART_COPY);
+        _("Copy the group name to the clipboard"), Icons::CopyIcon(Icons::Copied::GroupName));
     menubar->Append(menuEdit, _("&Edit"));
 
     menuView = new wxMenu();
@@ -165,18 +177,18 @@ void FBframe::CreateTools()
     AddTool(toolbar, ID_TOOL_TOGGLE_DETAILS, _("Toggle &Details Pane"), wxART_REPORT_VIEW, wxITEM_CHECK,
         _("Show/Hide the details pane"), _("Show/Hide the details pane"));
     toolbar->AddSeparator();
-    AddTool(toolbar, ID_TOOL_COPY_USERNAME, _("Copy &Username"), wxART_COPY, wxITEM_NORMAL,
-        _("Copy the username to the clipboard"), _("Copy the username to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_PASSWORD, _("Copy &Password"), wxART_COPY, wxITEM_NORMAL,
-        _("Copy the password to the clipboard"), _("Copy the password to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_URL, _("Copy &URL"), wxART_COPY, wxITEM_NORMAL, _("Copy the URL to the clipboard"),
-        _("Copy the URL name to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_NOTES, _("Copy &Notes"), wxART_COPY, wxITEM_NORMAL,
+    AddTool(toolbar, ID_TOOL_COPY_USERNAME, _("Copy &Username"), Icons::CopyIcon(Icons::Copied::Username),
+        wxITEM_NORMAL, _("Copy the username to the clipboard"), _("Copy the username to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_PASSWORD, _("Copy &Password"), Icons::CopyIcon(Icons::Copied::Password),
+        wxITEM_NORMAL, _("Copy the password to the clipboard"), _("Copy the password to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_URL, _("Copy &URL"), Icons::CopyIcon(Icons::Copied::Url), wxITEM_NORMAL,
+        _("Copy the URL to the clipboard"), _("Copy the URL name to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_NOTES, _("Copy &Notes"), Icons::CopyIcon(Icons::Copied::Notes), wxITEM_NORMAL,
         _("Copy the notes to the clipboard"), _("Copy the notes to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_SITE_NAME, _("Copy &Site Name"), wxART_COPY, wxITEM_NORMAL,
-        _("Copy the site name to the clipboard"), _("Copy the site name to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_GROUP_NAME, _("Copy &Group Name"), wxART_COPY, wxITEM_NORMAL,
-        _("Copy the group name to the clipboard"), _("Copy the group name to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_SITE_NAME, _("Copy &Site Name"), Icons::CopyIcon(Icons::Copied::SiteName),
+        wxITEM_NORMAL, _("Copy the site name to the clipboard"), _("Copy the site name to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_GROUP_NAME, _("Copy &Group Name"), Icons::CopyIcon(Icons::Copied::GroupName),
+        wxITEM_NORMAL, _("Copy the group name to the clipboard"), _("Copy the group name to the clipboard"));
     toolbar->AddSeparator();
     toolbar->Realize();
 }
@@ -251,7 +263,7 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
     sizer->Add(notesTitle, 0, wxEXPAND | wxALL, FromDIP(4));
 
     repromptBar = new wxPanel(panel);
-    repromptBar->SetBackgroundColour(wxColour(255, 255, 147));
+    repromptBar->SetBackgroundColour(ThemeColours::Marked(wxColour(255, 255, 147)));
     auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
     repromptText = new wxStaticText(repromptBar, wxID_ANY,
         _("This item's note requires a password reprompt. Click on this message to reveal the actual value."));
@@ -263,7 +275,8 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
 
     notesText =
         new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
-    notesText->SetBackgroundColour(wxColour(240, 240, 240));
+    notesText->SetBackgroundColour(ThemeColours::ReadOnlyBackground());
+    Accessible::Label(notesTitle, notesText);
     sizer->Add(notesText, 1, wxEXPAND);
 
     panel->SetSizer(sizer);
