@@ -1,8 +1,11 @@
 #include "messaging/wxEVENT.h"
 
 #include "app/Diagnostics.h"
+#include "messaging/ReplyCancel.h"
 
 wxDEFINE_EVENT(wxEVT_MESSAGE, wxEVENT);
+
+const wxString wxEVENT::RequestSerialKey = wxS("_requestserial");
 
 namespace {
 
@@ -57,6 +60,7 @@ void wxEVENT::SetCaller(wxEvtHandler* handler, int eventId, const wxString& comp
     SetPointerParam(wxS("_caller"), handler);
     SetLongParam(wxS("_eventid"), eventId);
     SetStringParam(wxS("_callbackdone"), completionCommand);
+    SetLongParam(RequestSerialKey, ReplyCancel::NextSerial());
 }
 
 wxEvtHandler* wxEVENT::GetCaller() const
@@ -135,6 +139,18 @@ bool wxEVENT::PostReply(const wxString& callbackKey, wxEVENT& reply) const
     if (!CanReply(callbackKey))
         return false;
     reply.SetId(longs.at(wxS("_eventid")));
-    PostToHandler(GetCaller(), reply, strings.at(callbackKey));
-    return true;
+    const auto serial = longs.find(RequestSerialKey);
+    if (serial == longs.end()) {
+        PostToHandler(GetCaller(), reply, strings.at(callbackKey));
+        return true;
+    }
+    reply.SetLongParam(RequestSerialKey, serial->second);
+    return ReplyCancel::PostUnlessCancelled(
+        serial->second, [&] { PostToHandler(GetCaller(), reply, strings.at(callbackKey)); });
+}
+
+bool wxEVENT::AnswersCancelledRequest() const
+{
+    const auto serial = longs.find(RequestSerialKey);
+    return serial != longs.end() && ReplyCancel::IsCancelled(serial->second);
 }

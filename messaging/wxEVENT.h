@@ -28,7 +28,7 @@ public:
     wxEventCategory GetEventCategory() const override { return wxEVT_CATEGORY_USER_INPUT; }
 
     // "_caller", "_eventid" and "_callbackdone": whom to answer, with which
-    // event id and which command.
+    // event id and which command; and the request's serial (ReplyCancel).
     void SetCaller(wxEvtHandler* handler, int eventId, const wxString& completionCommand);
     wxEvtHandler* GetCaller() const;
 
@@ -58,9 +58,15 @@ public:
     // reply command under callbackKey ("_callbackdone" for the final reply,
     // "_callbackprogress" for progress).
     bool CanReply(const wxString& callbackKey) const;
-    // Gives reply the request's "_eventid" and posts it to "_caller" with the
-    // command under callbackKey. False (nothing posted) when CanReply is.
+    // Gives reply the request's "_eventid" and serial and posts it to
+    // "_caller" with the command under callbackKey. False (nothing posted)
+    // when CanReply is, or when the request was cancelled.
     bool PostReply(const wxString& callbackKey, wxEVENT& reply) const;
+    // A reply (or request) whose request was cancelled after it was posted.
+    bool AnswersCancelledRequest() const;
+
+    // "_requestserial"
+    static const wxString RequestSerialKey;
 
     std::map<wxString, wxString> strings;
     std::map<wxString, int32_t> longs;
