@@ -2,6 +2,8 @@
 
 #include "app/Diagnostics.h"
 
+#include <string.h>
+
 const wxString NO_DEFAULT = wxS("_NO_DEFAULT_");
 
 namespace {
@@ -61,6 +63,31 @@ std::string Properties::GetBytes(const wxString& key) const
     wxMutexLocker guard(m_lock);
     const auto found = m_bytes.find(key);
     return found == m_bytes.end() ? std::string() : found->second;
+}
+
+void Properties::Wipe(const wxString& key)
+{
+    wxMutexLocker guard(m_lock);
+    const auto text = m_strings.find(key);
+    if (text != m_strings.end()) {
+        wxString& value = text->second;
+#if wxUSE_UNICODE_WCHAR
+        // wc_str() is the string's own storage in a wide-character build.
+        explicit_bzero(const_cast<wchar_t*>(value.wc_str()), value.length() * sizeof(wchar_t));
+#else
+        for (auto it = value.begin(); it != value.end(); ++it)
+            *it = wxT('\0');
+#endif
+        m_strings.erase(text);
+    }
+    const auto bytes = m_bytes.find(key);
+    if (bytes != m_bytes.end()) {
+        std::string& value = bytes->second;
+        value.resize(value.capacity());
+        explicit_bzero(value.data(), value.size());
+        m_bytes.erase(bytes);
+    }
+    Changed();
 }
 
 int32_t Properties::GetLong(const wxString& key) const

@@ -33,6 +33,11 @@ public:
     // while a vault is parsed) reads it again only when this moved.
     uint64_t Version() const { return m_version.load(std::memory_order_acquire); }
 
+    // Overwrites the value under key (a string and a byte value alike) in
+    // place and removes it: for secrets, whose released memory must not
+    // keep them.
+    void Wipe(const wxString& key);
+
     int32_t GetLong(const wxString& key) const;
     void SetLong(const wxString& key, int32_t value);
     bool HasLong(const wxString& key) const;
