@@ -16,3 +16,5 @@ const char* YubiKeyPictureSvg();
 // The 16 x 16 field icons: otpicon.svg (grid and Ozmira), yubikeyicon.svg.
 const char* OtpIconSvg();
 const char* YubiKeyIconSvg();
+// The Lock command's 16 x 16 padlock (lock.svg).
+const char* LockIconSvg();

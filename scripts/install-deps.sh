@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libglib2.0-dev
   libicu-dev
   libpugixml-dev
   libssl-dev openssl
@@ -18,6 +18,7 @@ packages=(
   clang clang-format libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev binutils
   xvfb xauth xclip adwaita-icon-theme imagemagick
+  dbus-daemon dbus-bin
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,5 +1,7 @@
 #include "ui/app/App.h"
 
+#include "ui/app/VaultLock.h"
+
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/OsInfo.h"
@@ -94,6 +96,7 @@ bool App::OnInit()
     SetWindowFactory(ChildWindow::Export, [](const wxEVENT& request) { return new Frameexport(request); });
     SetWindowFactory(ChildWindow::Feedback, [](const wxEVENT& request) { return new Framefeedback(request); });
     CreateMainWindow();
+    vaultLock = std::make_unique<VaultLock>(*this);
     frame->DeliverOpenCommand();
     return true;
 }
@@ -115,6 +118,9 @@ void App::CreateMainWindow()
 int App::OnExit()
 {
     Unbind(wxEVT_MESSAGE, &App::Events, this, EventId);
+    if (vaultLock)
+        vaultLock->WipeAll();
+    vaultLock.reset();
     ClearClipboardIfOurs();
     if (clipboardTimer)
         Unbind(wxEVT_TIMER, &App::OnClipboardTimer, this, clipboardTimer->GetId());
@@ -320,6 +326,8 @@ bool App::ClearClipboardIfOurs()
 
 void App::EndProcess()
 {
+    if (vaultLock)
+        vaultLock->WipeAll();
     ClearClipboardIfOurs();
     TerminateProcess(0);
 }

@@ -1,5 +1,7 @@
 #include "ui/common/DialogSeam.h"
 
+#include "ui/common/OpenDialogs.h"
+
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 
@@ -7,11 +9,13 @@ int DialogSeam::ShowMessage(
     const wxString& caption, const wxString& text, MessageIcon icon, long buttons, wxWindow* parent)
 {
     wxMessageDialog box(parent, text, caption, buttons | IconStyle(icon) | wxCENTRE);
+    const OpenDialogs::Scope shown(&box);
     return box.ShowModal();
 }
 
 int DialogSeam::ShowModal(wxDialog& dialog)
 {
+    const OpenDialogs::Scope shown(&dialog);
     return dialog.ShowModal();
 }
 

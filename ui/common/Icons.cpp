@@ -56,6 +56,11 @@ wxBitmapBundle Icons::YubiKeyIcon()
     return wxBitmapBundle::FromSVG(YubiKeyIconSvg(), wxSize(16, 16));
 }
 
+wxBitmapBundle Icons::LockIcon()
+{
+    return wxBitmapBundle::FromSVG(LockIconSvg(), wxSize(16, 16));
+}
+
 wxBitmapBundle Icons::Art(const wxArtID& id, const wxArtClient& client)
 {
     return wxArtProvider::GetBitmapBundle(id, client, wxSize(16, 16));

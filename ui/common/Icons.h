@@ -25,6 +25,8 @@ public:
     static wxBitmapBundle YubiKeyPicture();
     static wxBitmapBundle OtpIcon();
     static wxBitmapBundle YubiKeyIcon();
+    // The Lock command's padlock, 16 x 16.
+    static wxBitmapBundle LockIcon();
 
     // A 16 x 16 (logical) icon of the theme for a menu item or a tool.
     static wxBitmapBundle Art(const wxArtID& id, const wxArtClient& client);

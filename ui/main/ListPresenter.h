@@ -41,6 +41,8 @@ public:
     void GroupSelectionChanged();
     void SiteSelectionChanged(long row);
     void RevealNotes() { m_notes.RevealHidden(); }
+    // Lets go of the vault: every list, the details and the notes empty.
+    void Forget();
 
     void SortGroupsBy(int column) { m_groups.SortBy(column); }
     void SortSitesBy(int column);

@@ -48,6 +48,14 @@ void NotesPane::Clear()
     m_text->Clear();
 }
 
+void NotesPane::Forget()
+{
+    m_text->Clear();
+    m_repromptBar->Hide();
+    TheApp().properties.Wipe(HiddenNotesKey);
+    m_panel->Layout();
+}
+
 void NotesPane::RevealHidden()
 {
     m_text->SetBackgroundColour(Shown);

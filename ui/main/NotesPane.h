@@ -13,6 +13,8 @@ public:
 
     void Show(const Account& site, bool passwordsShown);
     void Clear();
+    // Empty, the reprompt bar hidden, and the notes it held back wiped.
+    void Forget();
     // Shows the notes the reprompt bar held back.
     void RevealHidden();
 

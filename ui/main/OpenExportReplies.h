@@ -19,5 +19,7 @@ public:
     void ExportDone(wxEVENT& message);
 
 private:
+    static void DropDocument(wxEVENT& message);
+
     Frame& m_window;
 };

@@ -21,6 +21,16 @@ void SiteListCtrl::ShowRows()
     Refresh();
 }
 
+// Deleting the items also drops the list's cache of the row last drawn.
+void SiteListCtrl::Forget()
+{
+    m_hovered = -1;
+    DeleteAllItems();
+    rows.Reset(nullptr);
+    SetItemCount(0);
+    Refresh();
+}
+
 void SiteListCtrl::SetHoveredRow(long row)
 {
     const long before = m_hovered;

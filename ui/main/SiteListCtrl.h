@@ -20,6 +20,8 @@ public:
 
     // Shows the rows as they are now: the count, no selection.
     void ShowRows();
+    // No rows, no vault, and nothing kept of the rows drawn.
+    void Forget();
     // The hovered row (-1 for none), painted with the hover colour.
     void SetHoveredRow(long row);
     long HoveredRow() const { return m_hovered; }
