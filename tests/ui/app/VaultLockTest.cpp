@@ -155,6 +155,23 @@ TEST_F(VaultLockTest, LockWipesTheVaultAndAsksForThePasswordAgain)
     EXPECT_EQ(Property("keyhex"), vault.KeyHex());
 }
 
+TEST_F(VaultLockTest, ExitWipesTheVaultBeforeTheProcessEnds)
+{
+    OpenVault();
+    const Shown shown = ShowSecrets();
+
+    ChooseMenuItem(wxS("File"), wxS("Exit"));
+
+    ASSERT_EQ(app().terminations, std::vector<int>{0});
+    EXPECT_FALSE(frame().Vault());
+    EXPECT_EQ(frame().siteList->GetItemCount(), 0);
+    EXPECT_EQ(frame().notesText->GetValue(), wxString());
+    EXPECT_FALSE(app().properties.HasString(wxS("keyhex")));
+    EXPECT_EQ(app().properties.GetBytes(wxS("encrypteddata")), std::string());
+    EXPECT_EQ(app().lastCopiedText, wxString());
+    EXPECT_NE(ClipboardText(), shown.copied);
+}
+
 // A box or dialog on the screen when the lock comes (from the idle time or
 // the screen saver, whose timers run inside the dialog's own loop) is closed
 // first, as if cancelled; then the lock completes.
