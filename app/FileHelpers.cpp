@@ -256,10 +256,16 @@ bool GetDataFolder(wxString& folder)
 // The first way replaces the file atomically through a new file beside it.
 // Where nothing can be created beside it (a folder the user may not write to,
 // holding a file the user may write), the second way writes the file in place.
-bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
+bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length, int& error)
 {
     size_t written = 0;
-    switch (AtomicFile::Write(path, bytes, length, written)) {
+    // A write that stops short without saying why ran out of room.
+    const auto failed = [&error] {
+        if (error == 0)
+            error = ENOSPC;
+        return false;
+    };
+    switch (AtomicFile::Write(path, bytes, length, written, error)) {
     case AtomicFile::Result::Written:
         return true;
     case AtomicFile::Result::OpenFailed:
@@ -270,13 +276,13 @@ bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
             wxString::Format(
                 wxS("WriteBufferToFile() : Method1 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
                 length, written, path));
-        return false;
+        return failed();
     case AtomicFile::Result::ReplaceFailed:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method1 failed to replace file path=%s"), path));
-        return false;
+        return failed();
     }
 
-    switch (AtomicFile::WriteInPlace(path, bytes, length, written)) {
+    switch (AtomicFile::WriteInPlace(path, bytes, length, written, error)) {
     case AtomicFile::Result::Written:
         return true;
     case AtomicFile::Result::WriteFailed:
@@ -284,11 +290,17 @@ bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
             wxString::Format(
                 wxS("WriteBufferToFile() : Method2 failed to write file bytespassed=%zu byteswritten=%zu path=%s"),
                 length, written, path));
-        return false;
+        return failed();
     default:
         ReportError(false, wxString::Format(wxS("WriteBufferToFile() : Method2 failed to open file path=%s"), path));
-        return false;
+        return failed();
     }
+}
+
+bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length)
+{
+    int error = 0;
+    return WriteBufferToFile(bytes, path, length, error);
 }
 
 bool WriteBufferToFile(const std::string& bytes, const wxString& path)

@@ -30,7 +30,9 @@ bool ReadFileInPieces(
 // Replaces the file at path with length bytes, created private to the user
 // (0600). The old file stays in place until the new content is safely on
 // disk, so a failure or a crash never leaves a truncated file. False (with a
-// report) when the file could not be written.
+// report) when the file could not be written; error then receives why (an
+// errno value, never 0).
+bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length, int& error);
 bool WriteBufferToFile(const void* bytes, const wxString& path, size_t length);
 bool WriteBufferToFile(const std::string& bytes, const wxString& path);
 

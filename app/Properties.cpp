@@ -13,6 +13,33 @@ void ReportMissing(const wxString& key)
     ReportError(false, wxString::Format(wxS("Missing property GetString(%s)"), key));
 }
 
+void Overwrite(wxString& text)
+{
+    for (wxString::iterator it = text.begin(); it != text.end(); ++it)
+        *it = wxS('\0');
+    text.clear();
+}
+
+void Overwrite(std::string& bytes)
+{
+    volatile char* data = bytes.empty() ? nullptr : &bytes[0];
+    for (size_t i = 0; i < bytes.size(); ++i)
+        data[i] = 0;
+    bytes.clear();
+}
+
+// to takes from's value; the value to had is overwritten first.
+template <typename Value> void MoveValue(std::map<wxString, Value>& table, const wxString& from, const wxString& to)
+{
+    Value& target = table[to];
+    Overwrite(target);
+    const auto source = table.find(from);
+    if (source == table.end())
+        return;
+    target.swap(source->second);
+    table.erase(source);
+}
+
 }  // namespace
 
 // The report is made after the lock is released: no other lock is taken while
@@ -51,6 +78,13 @@ bool Properties::HasString(const wxString& key) const
     return m_strings.count(key) != 0;
 }
 
+bool Properties::HasText(const wxString& key) const
+{
+    wxMutexLocker guard(m_lock);
+    const auto found = m_strings.find(key);
+    return found != m_strings.end() && !found->second.empty();
+}
+
 void Properties::SetBytes(const wxString& key, std::string value)
 {
     wxMutexLocker guard(m_lock);
@@ -68,25 +102,28 @@ std::string Properties::GetBytes(const wxString& key) const
 void Properties::Wipe(const wxString& key)
 {
     wxMutexLocker guard(m_lock);
-    const auto text = m_strings.find(key);
-    if (text != m_strings.end()) {
-        wxString& value = text->second;
-#if wxUSE_UNICODE_WCHAR
-        // wc_str() is the string's own storage in a wide-character build.
-        explicit_bzero(const_cast<wchar_t*>(value.wc_str()), value.length() * sizeof(wchar_t));
-#else
-        for (auto it = value.begin(); it != value.end(); ++it)
-            *it = wxT('\0');
-#endif
+    if (const auto text = m_strings.find(key); text != m_strings.end()) {
+        Overwrite(text->second);
         m_strings.erase(text);
     }
-    const auto bytes = m_bytes.find(key);
-    if (bytes != m_bytes.end()) {
-        std::string& value = bytes->second;
-        value.resize(value.capacity());
-        explicit_bzero(value.data(), value.size());
+    if (const auto bytes = m_bytes.find(key); bytes != m_bytes.end()) {
+        Overwrite(bytes->second);
         m_bytes.erase(bytes);
     }
+    Changed();
+}
+
+void Properties::MoveString(const wxString& from, const wxString& to)
+{
+    wxMutexLocker guard(m_lock);
+    MoveValue(m_strings, from, to);
+    Changed();
+}
+
+void Properties::MoveBytes(const wxString& from, const wxString& to)
+{
+    wxMutexLocker guard(m_lock);
+    MoveValue(m_bytes, from, to);
     Changed();
 }
 

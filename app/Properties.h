@@ -21,12 +21,20 @@ public:
     // move); it matters for values as long as a whole encrypted vault.
     void SetString(const wxString& key, wxString&& value);
     bool HasString(const wxString& key) const;
+    // Present and not empty, without copying the value.
+    bool HasText(const wxString& key) const;
 
     // UTF-8 or binary values kept apart from the strings: a value as long as
     // a whole encrypted vault would take four bytes a character as a string.
     // An absent key reads as the empty value.
     void SetBytes(const wxString& key, std::string value);
     std::string GetBytes(const wxString& key) const;
+
+    // to takes from's string value (its old value overwritten) and from is
+    // removed; an absent from leaves to empty. MoveBytes does the same for
+    // byte values. Nothing is copied.
+    void MoveString(const wxString& from, const wxString& to);
+    void MoveBytes(const wxString& from, const wxString& to);
 
     // A number that changes whenever any value is set: a reader that must
     // see a value as it stands at each step (the vault key, read per item

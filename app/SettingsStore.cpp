@@ -120,10 +120,13 @@ bool SettingsStore::SaveSettings()
     }
     std::string plain = ToText(m_table);
     std::string blob;
-    const bool isProtected = DataProtection::Protect(plain, blob);
+    bool keyringLocked = false;
+    const bool isProtected = DataProtection::Protect(plain, blob, keyringLocked);
     WipeBytes(plain);
     if (!isProtected) {
-        ReportError(false, wxString::Format(wxS("SaveSettings() : could not protect the settings path=%s"), m_path));
+        ReportError(false,
+            wxString::Format(wxS("SaveSettings() : could not protect the settings path=%s%s"), m_path,
+                keyringLocked ? wxS(" (the keyring that keeps the key is locked)") : wxS("")));
         return false;
     }
     return WriteBufferToFile(blob, m_path);

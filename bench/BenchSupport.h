@@ -16,6 +16,10 @@ double Median(std::vector<double> values);
 // The median time of running run the given number of times.
 double MedianOf(int runs, const std::function<void()>& run);
 
+// Milliseconds since the kernel started this process (so loading the shared
+// libraries counts).
+double MillisecondsSinceProcessStart();
+
 // Without a display, runs program again under a private X server
 // (xvfb-run) and does not return; it returns false only when that could not
 // be started. With a display it returns true at once.

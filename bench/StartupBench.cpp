@@ -31,28 +31,6 @@ namespace {
 constexpr int Runs = 10;
 Clock::time_point g_mainEntered;
 
-// Milliseconds since the kernel started this process.
-double MillisecondsSinceProcessStart()
-{
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Field 22 (starttime, in clock ticks since boot) counts from after the
-    // command name, which may hold spaces.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long long startTicks = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 22) {
-            startTicks = std::stoull(field);
-            break;
-        }
-    }
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
-    return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 long ResidentKilobytes()
 {
     std::ifstream status("/proc/self/status");

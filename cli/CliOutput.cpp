@@ -14,6 +14,19 @@
 #include <string>
 #include <unistd.h>
 
+wxString CliOutput::OneLine(const wxString& text)
+{
+    wxString joined = text;
+    joined.Replace(wxS("\n\n"), wxS(" "));
+    joined.Replace(wxS("\n"), wxS(" "));
+    return joined;
+}
+
+wxString CliOutput::MessageLine(const wxString& caption, const wxString& text)
+{
+    return caption + wxS(": ") + OneLine(text);
+}
+
 void CliOutput::PrintError(const wxString& line)
 {
     const std::string utf8 = ToUtf8(line);

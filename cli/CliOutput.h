@@ -12,6 +12,11 @@ struct VaultData;
 // standard input, and the vault or one error line at the end.
 class CliOutput {
 public:
+    // A message box's text on one line: its line breaks become spaces.
+    static wxString OneLine(const wxString& text);
+    // "caption: text", on one line.
+    static wxString MessageLine(const wxString& caption, const wxString& text);
+
     // One line on stderr, UTF-8.
     static void PrintError(const wxString& line);
 

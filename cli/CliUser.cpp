@@ -1,6 +1,8 @@
 #include "cli/CliUser.h"
 
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
+#include "cli/CliOutput.h"
 #include "cli/ServiceLink.h"
 #include "cli/StdinLines.h"
 #include "crypto/Codecs.h"
@@ -17,20 +19,6 @@
 #include <utility>
 
 namespace {
-
-// A message box's text on one line: its line breaks become spaces.
-wxString OneLine(const wxString& text)
-{
-    wxString joined = text;
-    joined.Replace(wxS("\n\n"), wxS(" "));
-    joined.Replace(wxS("\n"), wxS(" "));
-    return joined;
-}
-
-wxString OneLine(const wxString& caption, const wxString& text)
-{
-    return caption + wxS(": ") + OneLine(text);
-}
 
 bool CaptionIs(const wxString& caption, const wxString& untranslated)
 {
@@ -176,8 +164,11 @@ void CliUser::HandOverDocument(std::string document)
 {
     m_documentReceived = true;
     if (!m_keepEncryptedCopy)
-        m_properties.SetBytes(LocalDataOpener::EncryptedDataKey, std::string());
+        m_properties.SetBytes(OpenHandOver::PendingEncryptedDataKey, std::string());
     m_parse = ParseXml(std::move(document), m_vault, m_properties);
+    // What the open staged belongs to the vault now read.
+    if (m_parse)
+        OpenHandOver(m_properties).Commit();
 }
 
 void CliUser::PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields)
@@ -210,6 +201,8 @@ ExitCode CliUser::Outcome() const
         return ExitDocumentRejected;
     if (CaptionIs(m_caption, LocalDataOpener::OpenFailedCaption))
         return ExitFileUnreadable;
+    if (CaptionIs(m_caption, LocalDataOpener::KeyringLockedCaption))
+        return ExitInternal;
     if (CaptionIs(m_caption, LocalDataOpener::InvalidOzmiraCaption))
         return ExitFactorInvalid;
     // The service answered something the flow could not use, and said nothing.
@@ -233,7 +226,7 @@ wxString CliUser::ErrorLine() const
         return wxS("The decrypted data holds no vault that could be read.");
     }
     if (!m_fieldError.empty())
-        return OneLine(m_fieldError);
+        return CliOutput::OneLine(m_fieldError);
     if (m_factor == Factor::Refused)
         return wxS("The Tessarin service refused the second factor given.");
     if (m_factor == Factor::Missing)
@@ -241,7 +234,7 @@ wxString CliUser::ErrorLine() const
     if (m_caption.empty() && outcome == ExitServiceUnreachable)
         return wxS("The Tessarin service gave an answer that could not be used.");
     if (m_caption.empty())
-        return OneLine(
+        return CliOutput::MessageLine(
             wxGetTranslation(LocalDataOpener::DecryptionFailedCaption), wxS("The data file could not be opened."));
-    return OneLine(m_caption, m_text);
+    return CliOutput::MessageLine(m_caption, m_text);
 }

@@ -3,7 +3,7 @@
 // fobbet-cli's exit codes; --help and the README list them.
 enum ExitCode {
     ExitSuccess = 0,
-    ExitInternal = 1,  // output or encrypted copy not written, or another internal failure
+    ExitInternal = 1,  // output or encrypted copy not written, keyring locked, or another internal failure
     ExitUsage = 2,  // bad command line, or no master password on stdin
     ExitFileUnreadable = 3,  // "Failed to open file": missing, unreadable, empty or too large
     ExitDecryptionFailed = 4,  // "Decryption Failed": wrong email or password, damaged file, unusable factor

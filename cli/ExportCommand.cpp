@@ -1,5 +1,6 @@
 #include "cli/ExportCommand.h"
 
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
@@ -23,8 +24,7 @@ ExitCode ExportCommand::Run(const CliOptions& options, StdinLines& input)
     ServiceLink::Configure(properties, options);
     wxString key = DeriveKeyHex(options.email, password);
     WipeText(password);
-    properties.SetString(wxS("emailtemp"), options.email);
-    properties.SetString(wxS("keyhextemp"), key);
+    OpenHandOver(properties).StageCredentials(options.email, key);
 
     ServiceLink service(properties);
     CliUser user(input, properties, service, false);
@@ -33,7 +33,7 @@ ExitCode ExportCommand::Run(const CliOptions& options, StdinLines& input)
     opener.OpenLocalData(options.email, key, options.file);
     WipeText(key);
     service.RunUntilAnswered([&fetcher](wxEVENT& answer) { fetcher.Events(answer); });
-    properties.SetString(wxS("keyhextemp"), wxString());
+    OpenHandOver(properties).Discard();
 
     const ExitCode outcome = user.Outcome();
     if (outcome != ExitSuccess && outcome != ExitPartialRead) {

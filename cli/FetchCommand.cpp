@@ -1,6 +1,7 @@
 #include "cli/FetchCommand.h"
 
 #include "app/FileHelpers.h"
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
@@ -13,6 +14,8 @@
 #include "ui/open/ServerFetcher.h"
 #include "vault/DataFile.h"
 
+#include <wx/translation.h>
+
 #include <string>
 
 namespace {
@@ -20,22 +23,29 @@ namespace {
 // The temporary values of the open are done with once the vault is here.
 void ForgetSecrets(Properties& properties)
 {
-    for (const wxString& key : {ServerFetcher::KeyKey, ServerFetcher::PasswordHashKey, wxString(wxS("keyhextemp"))})
-        properties.SetString(key, wxString());
+    OpenHandOver(properties).Discard();
 }
 
 // "encrypteddata" as the encrypted export writes it: UTF-8, nothing added.
 // A name ending in ".sxml" is read back as protected for the current user,
-// so it is written in that form.
+// so it is written in that form. Prints the one error line on failure.
 bool SaveEncryptedCopy(const Properties& properties, const wxString& path)
 {
-    const std::string copy = properties.GetBytes(LocalDataOpener::EncryptedDataKey);
-    if (copy.empty())
-        return false;
-    if (!IsSxmlPath(path))
-        return WriteBufferToFile(copy, path);
-    std::string sxml;
-    return ProtectSxml(copy, sxml) && WriteBufferToFile(sxml, path);
+    const std::string copy = properties.GetBytes(OpenHandOver::EncryptedDataKey);
+    bool written = false;
+    bool keyringLocked = false;
+    if (!copy.empty() && !IsSxmlPath(path)) {
+        written = WriteBufferToFile(copy, path);
+    } else if (!copy.empty()) {
+        std::string sxml;
+        written = ProtectSxml(copy, sxml, keyringLocked) && WriteBufferToFile(sxml, path);
+    }
+    if (keyringLocked)
+        CliOutput::PrintError(CliOutput::MessageLine(wxGetTranslation(LocalDataOpener::KeyringLockedCaption),
+            wxGetTranslation(LocalDataOpener::KeyringLockedText)));
+    else if (!written)
+        CliOutput::PrintError(wxS("fobbet-cli: could not write the encrypted copy to ") + path);
+    return written;
 }
 
 }  // namespace
@@ -64,9 +74,7 @@ ExitCode FetchCommand::Run(const CliOptions& options, StdinLines& input)
     }
     // The copy is written before any plaintext leaves the program, so a
     // failure here prints no vault.
-    if (!options.saveEncrypted.empty() && !SaveEncryptedCopy(properties, options.saveEncrypted)) {
-        CliOutput::PrintError(wxS("fobbet-cli: could not write the encrypted copy to ") + options.saveEncrypted);
+    if (!options.saveEncrypted.empty() && !SaveEncryptedCopy(properties, options.saveEncrypted))
         return ExitInternal;
-    }
     return CliOutput::WriteVaultAndOutcome(options, user.Vault(), outcome, user.ErrorLine());
 }

@@ -1,7 +1,13 @@
 #include "messaging/wxEVENT.h"
 
 #include "app/Diagnostics.h"
+#include "crypto/SecureWipe.h"
 #include "messaging/ReplyCancel.h"
+#include "messaging/ReplyTargets.h"
+#include "messaging/XmlData.h"
+
+#include <memory>
+#include <string>
 
 wxDEFINE_EVENT(wxEVT_MESSAGE, wxEVENT);
 
@@ -57,7 +63,7 @@ wxEvent* wxEVENT::Clone() const
 
 void wxEVENT::SetCaller(wxEvtHandler* handler, int eventId, const wxString& completionCommand)
 {
-    SetPointerParam(wxS("_caller"), handler);
+    SetLongParam(wxS("_caller"), ReplyTargets::IdOf(handler));
     SetLongParam(wxS("_eventid"), eventId);
     SetStringParam(wxS("_callbackdone"), completionCommand);
     SetLongParam(RequestSerialKey, ReplyCancel::NextSerial());
@@ -65,7 +71,7 @@ void wxEVENT::SetCaller(wxEvtHandler* handler, int eventId, const wxString& comp
 
 wxEvtHandler* wxEVENT::GetCaller() const
 {
-    return static_cast<wxEvtHandler*>(GetPointerParam(wxS("_caller")));
+    return ReplyTargets::Find(GetLongParam(wxS("_caller")));
 }
 
 void wxEVENT::SetStringParam(const wxString& key, const wxString& value)
@@ -131,7 +137,7 @@ void wxEVENT::PostToHandler(wxEvtHandler* handler, wxEVENT& message, const wxStr
 
 bool wxEVENT::CanReply(const wxString& callbackKey) const
 {
-    return pointers.count(wxS("_caller")) != 0 && longs.count(wxS("_eventid")) != 0 && strings.count(callbackKey) != 0;
+    return longs.count(wxS("_caller")) != 0 && longs.count(wxS("_eventid")) != 0 && strings.count(callbackKey) != 0;
 }
 
 bool wxEVENT::PostReply(const wxString& callbackKey, wxEVENT& reply) const
@@ -139,18 +145,30 @@ bool wxEVENT::PostReply(const wxString& callbackKey, wxEVENT& reply) const
     if (!CanReply(callbackKey))
         return false;
     reply.SetId(longs.at(wxS("_eventid")));
+    reply.SetStringParam(wxS("cmd"), strings.at(callbackKey));
+    const int32_t caller = longs.at(wxS("_caller"));
     const auto serial = longs.find(RequestSerialKey);
     if (serial == longs.end()) {
-        PostToHandler(GetCaller(), reply, strings.at(callbackKey));
+        ReplyTargets::Post(caller, reply);
         return true;
     }
     reply.SetLongParam(RequestSerialKey, serial->second);
-    return ReplyCancel::PostUnlessCancelled(
-        serial->second, [&] { PostToHandler(GetCaller(), reply, strings.at(callbackKey)); });
+    return ReplyCancel::PostUnlessCancelled(serial->second, [&] { ReplyTargets::Post(caller, reply); });
 }
 
 bool wxEVENT::AnswersCancelledRequest() const
 {
     const auto serial = longs.find(RequestSerialKey);
     return serial != longs.end() && ReplyCancel::IsCancelled(serial->second);
+}
+
+void wxEVENT::ReleaseOwnedPointers()
+{
+    if (pointers.count(wxS("_xmldata")) != 0)
+        delete static_cast<XmlData*>(TakePointerParam(wxS("_xmldata")));
+    if (pointers.count(wxS("xmldata")) != 0) {
+        std::unique_ptr<std::string> document(static_cast<std::string*>(TakePointerParam(wxS("xmldata"))));
+        if (document)
+            SecureWipe(*document);
+    }
 }

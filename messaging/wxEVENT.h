@@ -13,8 +13,9 @@ wxDECLARE_EVENT(wxEVT_MESSAGE, wxEVENT);
 
 // The program's message between windows, the application object and the
 // worker threads: a command named by the string parameter "cmd" plus named
-// parameters. Numbers stay 32-bit; addresses (the caller's handler, parsed
-// data, buffers) go in their own table so they are never truncated.
+// parameters. Numbers stay 32-bit; addresses (parsed data, buffers) go in
+// their own table so they are never truncated. The caller to answer is named
+// by its number (ReplyTargets), never by address.
 //
 // It propagates like a command event: a message a handler does not take goes
 // on to the parent window and finally to the application object.
@@ -27,9 +28,11 @@ public:
     wxEvent* Clone() const override;
     wxEventCategory GetEventCategory() const override { return wxEVT_CATEGORY_USER_INPUT; }
 
-    // "_caller", "_eventid" and "_callbackdone": whom to answer, with which
-    // event id and which command; and the request's serial (ReplyCancel).
+    // "_caller" (handler's number), "_eventid" and "_callbackdone": whom to
+    // answer, with which event id and which command; and the request's
+    // serial (ReplyCancel). Call on the thread that processes pending events.
     void SetCaller(wxEvtHandler* handler, int eventId, const wxString& completionCommand);
+    // The caller, while it exists and has not been closed; null otherwise.
     wxEvtHandler* GetCaller() const;
 
     void SetStringParam(const wxString& key, const wxString& value);
@@ -58,15 +61,23 @@ public:
     // reply command under callbackKey ("_callbackdone" for the final reply,
     // "_callbackprogress" for progress).
     bool CanReply(const wxString& callbackKey) const;
-    // Gives reply the request's "_eventid" and serial and posts it to
-    // "_caller" with the command under callbackKey. False (nothing posted)
-    // when CanReply is, or when the request was cancelled.
+    // Gives reply the request's "_eventid" and the command under
+    // callbackKey, and queues it for "_caller" (ReplyTargets::Post): it is
+    // delivered if the caller is still there, dropped otherwise. Safe from
+    // any thread. False (nothing posted; what reply points to is still the
+    // sender's) when CanReply is, or when the request was cancelled
+    // (ReplyCancel).
     bool PostReply(const wxString& callbackKey, wxEVENT& reply) const;
     // A reply (or request) whose request was cancelled after it was posted.
     bool AnswersCancelledRequest() const;
 
     // "_requestserial"
     static const wxString RequestSerialKey;
+
+    // Frees what the receiver of an undelivered message would have owned:
+    // "_xmldata" (XmlData) and "xmldata" (a decrypted document, a
+    // std::string, wiped first).
+    void ReleaseOwnedPointers();
 
     std::map<wxString, wxString> strings;
     std::map<wxString, int32_t> longs;

@@ -15,11 +15,12 @@ public:
 
     // A symbolic link is followed and its target replaced. A FIFO or device
     // cannot be replaced and is written directly. written receives the number
-    // of bytes written (before the failure, if any).
-    static Result Write(const wxString& path, const void* data, size_t length, size_t& written);
+    // of bytes written (before the failure, if any), error the errno of the
+    // call that failed (0 when none did).
+    static Result Write(const wxString& path, const void* data, size_t length, size_t& written, int& error);
 
     // Truncates the file and writes it where it is (created 0600 when it is
     // missing), for a file that can be written in a folder where nothing can
     // be created beside it. Not atomic: a failed write leaves the file short.
-    static Result WriteInPlace(const wxString& path, const void* data, size_t length, size_t& written);
+    static Result WriteInPlace(const wxString& path, const void* data, size_t length, size_t& written, int& error);
 };

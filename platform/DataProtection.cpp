@@ -1,10 +1,7 @@
 #include "platform/DataProtection.h"
 
-#include "platform/FileDescriptor.h"
-#include "platform/XdgPaths.h"
+#include "platform/ProtectionKeySource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -12,7 +9,6 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -21,25 +17,10 @@ namespace {
 const char kMagic[] = {'F', 'B', 'D', 'P'};
 const unsigned char kVersion = 1;
 const size_t kHeaderSize = sizeof(kMagic) + 1;
-const size_t kKeySize = 32;
 const size_t kNonceSize = 12;
 const size_t kTagSize = 16;
-const char* const kKeyFileName = "protection.key";
 // EVP takes int lengths; longer inputs go through in pieces.
 const size_t kMaxPiece = 1u << 30;
-
-// Holds the user key and wipes it when it goes out of scope.
-class UserKey {
-public:
-    UserKey() = default;
-    ~UserKey() { OPENSSL_cleanse(m_bytes, sizeof(m_bytes)); }
-    UserKey(const UserKey&) = delete;
-    UserKey& operator=(const UserKey&) = delete;
-    unsigned char* Data() { return m_bytes; }
-
-private:
-    unsigned char m_bytes[kKeySize] = {};
-};
 
 struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
@@ -56,68 +37,6 @@ std::string Header()
 std::string AssociatedData()
 {
     return Header() + std::to_string(getuid());
-}
-
-enum class KeyRead { Ok, Missing, Broken };
-
-// A key file of any other size, or that is not a plain file, is broken and
-// left alone: replacing it would make every earlier blob unreadable.
-KeyRead ReadKeyFile(const std::string& path, UserKey& key)
-{
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0)
-        return errno == ENOENT ? KeyRead::Missing : KeyRead::Broken;
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(kKeySize))
-        return KeyRead::Broken;
-    return FileDescriptor::ReadExactly(file.Get(), key.Data(), kKeySize) ? KeyRead::Ok : KeyRead::Broken;
-}
-
-void SyncFolder(const std::string& folder)
-{
-    FileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() >= 0)
-        fsync(directory.Get());
-}
-
-// The key is written in full to a private temporary file and then linked
-// under its final name; link() never replaces an existing file, so of two
-// processes creating the key at once exactly one wins and both use its key.
-KeyRead CreateKeyFile(const std::string& folder, const std::string& path, UserKey& key)
-{
-    if (RAND_bytes(key.Data(), static_cast<int>(kKeySize)) != 1)
-        return KeyRead::Broken;
-    std::string pattern = folder + kKeyFileName + ".XXXXXX";
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    FileDescriptor file(mkstemp(temporary.data()));
-    if (file.Get() < 0)
-        return KeyRead::Broken;
-    const bool written = fchmod(file.Get(), 0600) == 0 && FileDescriptor::WriteAll(file.Get(), key.Data(), kKeySize) &&
-        fsync(file.Get()) == 0;
-    const bool linked = written && link(temporary.data(), path.c_str()) == 0;
-    const int linkError = errno;
-    unlink(temporary.data());
-    if (linked) {
-        SyncFolder(folder);
-        return KeyRead::Ok;
-    }
-    if (written && linkError == EEXIST)
-        return ReadKeyFile(path, key);
-    return KeyRead::Broken;
-}
-
-bool LoadKey(bool createWhenMissing, UserKey& key)
-{
-    const wxString folder = XdgPaths::ConfigFolder();
-    if (folder.empty())
-        return false;
-    const std::string folderBytes = folder.utf8_string();
-    const std::string path = folderBytes + kKeyFileName;
-    const KeyRead result = ReadKeyFile(path, key);
-    if (result == KeyRead::Missing && createWhenMissing)
-        return CreateKeyFile(folderBytes, path, key) == KeyRead::Ok;
-    return result == KeyRead::Ok;
 }
 
 bool AddAssociatedData(EVP_CIPHER_CTX* context)
@@ -140,7 +59,7 @@ bool RunCipher(EVP_CIPHER_CTX* context, const unsigned char* in, size_t length, 
     return true;
 }
 
-bool Seal(UserKey& key, const std::string& bytes, std::string& blob)
+bool Seal(const ProtectionKey& key, const std::string& bytes, std::string& blob)
 {
     unsigned char nonce[kNonceSize];
     if (RAND_bytes(nonce, sizeof(nonce)) != 1)
@@ -164,7 +83,7 @@ bool Seal(UserKey& key, const std::string& bytes, std::string& blob)
                context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), cipher + bytes.size()) == 1;
 }
 
-bool Open(UserKey& key, const std::string& blob, std::string& out)
+bool Open(const ProtectionKey& key, const std::string& blob, std::string& out)
 {
     if (blob.size() < kHeaderSize + kNonceSize + kTagSize || blob.compare(0, kHeaderSize, Header()) != 0)
         return false;
@@ -199,23 +118,43 @@ void Discard(std::string& text)
 
 bool DataProtection::Protect(const std::string& bytes, std::string& blob)
 {
+    bool keyringLocked = false;
+    return Protect(bytes, blob, keyringLocked);
+}
+
+bool DataProtection::Protect(const std::string& bytes, std::string& blob, bool& keyringLocked)
+{
     blob.clear();
-    UserKey key;
-    if (!LoadKey(true, key) || !Seal(key, bytes, blob)) {
+    ProtectionKeySource::Keys keys;
+    const ProtectionKeySource::Result result = ProtectionKeySource::Load(true, keys);
+    keyringLocked = result == ProtectionKeySource::Result::KeyringLocked;
+    if (result != ProtectionKeySource::Result::Ready || !Seal(keys.current, bytes, blob)) {
         blob.clear();
         return false;
     }
     return true;
 }
 
-// Plaintext of a blob that fails authentication is wiped, never handed out.
 bool DataProtection::Unprotect(const std::string& blob, std::string& out)
 {
+    bool keyringLocked = false;
+    return Unprotect(blob, out, keyringLocked);
+}
+
+// Plaintext of a blob that fails authentication is wiped, never handed out.
+bool DataProtection::Unprotect(const std::string& blob, std::string& out, bool& keyringLocked)
+{
     Discard(out);
-    UserKey key;
-    if (!LoadKey(false, key) || !Open(key, blob, out)) {
-        Discard(out);
+    ProtectionKeySource::Keys keys;
+    const ProtectionKeySource::Result result = ProtectionKeySource::Load(false, keys);
+    keyringLocked = result == ProtectionKeySource::Result::KeyringLocked;
+    if (result != ProtectionKeySource::Result::Ready)
         return false;
-    }
-    return true;
+    if (Open(keys.current, blob, out))
+        return true;
+    Discard(out);
+    if (keys.hasOlder && Open(keys.older, blob, out))
+        return true;
+    Discard(out);
+    return false;
 }

@@ -18,7 +18,11 @@ packages=(
   clang clang-format libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev binutils
   xvfb xauth xclip adwaita-icon-theme imagemagick
-  dbus-daemon dbus-bin
+  libgtk-3-dev
+  openbox x11-utils xdotool
+  sway wl-clipboard wtype
+  libsecret-1-dev
+  gnome-keyring libsecret-tools dbus-daemon dbus-bin
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the windows in their main states to build/screenshots/*.png, on a
-# private X server (Xvfb, 1280x1024) and with a private home, so nothing of
-# the user's own settings is read or changed.
+# private X server (Xvfb, 1280x1024) with a window manager (openbox) as on a
+# user's desktop, and with a private home, so nothing of the user's own
+# settings is read or changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,4 +18,5 @@ trap 'rm -rf "$home"' EXIT
 # folder, which is the home folder when the user has named none.
 mkdir -p "$home/state"
 HOME="$home" XDG_STATE_HOME="$home/state" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" build/tools/screenshots/fobbet-screenshots "$out"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  tests/support/run-under-wm.sh build/tools/screenshots/fobbet-screenshots "$out"

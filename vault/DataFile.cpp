@@ -125,9 +125,15 @@ bool IsSxmlPath(const wxString& path)
 
 std::string UnprotectSxml(const std::string& content)
 {
+    bool keyringLocked = false;
+    return UnprotectSxml(content, keyringLocked);
+}
+
+std::string UnprotectSxml(const std::string& content, bool& keyringLocked)
+{
     std::string blob = Base64Decode(content.data(), content.size());
     std::string unprotected;
-    const bool ok = DataProtection::Unprotect(blob, unprotected);
+    const bool ok = DataProtection::Unprotect(blob, unprotected, keyringLocked);
     SecureWipe(blob);
     if (!ok) {
         SecureWipe(unprotected);
@@ -140,8 +146,15 @@ std::string UnprotectSxml(const std::string& content)
 
 bool ProtectSxml(const std::string& layer2, std::string& sxml)
 {
+    bool keyringLocked = false;
+    return ProtectSxml(layer2, sxml, keyringLocked);
+}
+
+bool ProtectSxml(const std::string& layer2, std::string& sxml, bool& keyringLocked)
+{
+    keyringLocked = false;
     std::string blob;
-    if (layer2.find('\0') != std::string::npos || !DataProtection::Protect(layer2, blob))
+    if (layer2.find('\0') != std::string::npos || !DataProtection::Protect(layer2, blob, keyringLocked))
         return false;
     sxml = Base64Encode(blob.data(), blob.size());
     return true;

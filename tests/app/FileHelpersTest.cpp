@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -238,16 +240,18 @@ TEST_F(FileHelpersTest, FailedWritesAreReportedAndKeepTheOldFile)
         std::string path;
         std::string report;
     };
-    // Both ways fail to open these.
-    const std::string cases[] = {
-        home.Path() + "/missing folder/x.xml",
-        folder,
+    // Both ways fail to open these, and the failure says why.
+    const std::pair<std::string, int> cases[] = {
+        {home.Path() + "/missing folder/x.xml", ENOENT},
+        {folder, EISDIR},
         // Nobody reads the FIFO: fail at once rather than wait.
-        fifo,
+        {fifo, ENXIO},
     };
-    for (const std::string& path : cases) {
+    for (const auto& [path, expectedError] : cases) {
         Diagnostics::Instance().ClearCollected();
-        EXPECT_FALSE(WriteBufferToFile(std::string("bytes"), wxString::FromUTF8(path))) << path;
+        int error = 0;
+        EXPECT_FALSE(WriteBufferToFile("bytes", wxString::FromUTF8(path), 5, error)) << path;
+        EXPECT_EQ(error, expectedError) << path;
         EXPECT_EQ((std::vector<std::string>{
                       "_TSMSG_error_TSMSG_WriteBufferToFile() : Method1 failed to open file path=" + path + "_TSMSG_",
                       "_TSMSG_error_TSMSG_WriteBufferToFile() : Method2 failed to open file path=" + path + "_TSMSG_"}),

@@ -2,6 +2,7 @@
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempHome.h"
 #include "tools/generator/VaultGenerator.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +191,60 @@ TEST_F(CliServiceTest, SxmlCopyOpensForItsOwnUserOnly)
     ExpectOneLine(runner.Cli({"export", "--email", Email, copy}, Password + "\n"), 4,
         "Decryption Failed: We could not decrypt the specified file with the credentials you provided. "
         "Please ensure your credentials are correct.\n");
+}
+
+// With a keyring on the session bus the key of ".sxml" copies is its item;
+// another user (another keyring, no key file) cannot open them.
+TEST_F(CliServiceTest, SxmlCopyKeyIsInTheKeyring)
+{
+    KeyringSession keyring(home.Path() + "/keyring");
+    ASSERT_TRUE(keyring.Started());
+    Start();
+    const std::string copy = home.Path() + "/copy_tsn.act.sxml";
+
+    const CliRunner::Run fetched = Fetch(Password + "\n", {"--save-encrypted", copy});
+
+    ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
+    EXPECT_EQ(keyring.ItemsOf("org.fobbet.Fobbet").size(), 1u);
+    EXPECT_NE(access((home.ConfigHome() + "/fobbet/protection.key").c_str(), F_OK), 0);
+    service->Stop();
+    const CliRunner::Run exported = runner.Cli({"export", "--email", Email, copy}, Password + "\n");
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, fetched.out);
+
+    KeyringSession otherUsersKeyring(home.Path() + "/other-keyring");
+    ASSERT_TRUE(otherUsersKeyring.Started());
+    ExpectOneLine(runner.Cli({"export", "--email", Email, copy}, Password + "\n"), 4,
+        "Decryption Failed: We could not decrypt the specified file with the credentials you provided. "
+        "Please ensure your credentials are correct.\n");
+}
+
+// A keyring that stays locked (no prompt can be shown here) and no key file:
+// no key is made, nothing is written, and the copy made before still opens
+// once the keyring is unlocked.
+TEST_F(CliServiceTest, LockedKeyringFailsOnOneLineAndWritesNothing)
+{
+    const std::string lockedLine =
+        "Keyring Locked: The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is "
+        "locked or refused access. Unlock the keyring and try again.\n";
+    KeyringSession keyring(home.Path() + "/keyring");
+    ASSERT_TRUE(keyring.Started());
+    Start();
+    const std::string before = home.Path() + "/before_tsn.act.sxml";
+    const CliRunner::Run fetched = Fetch(Password + "\n", {"--save-encrypted", before});
+    ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
+    ASSERT_TRUE(keyring.Lock());
+
+    const std::string locked = home.Path() + "/locked_tsn.act.sxml";
+    ExpectOneLine(Fetch(Password + "\n", {"--save-encrypted", locked}), 1, lockedLine);
+    EXPECT_NE(access(locked.c_str(), F_OK), 0);
+    ExpectOneLine(runner.Cli({"export", "--email", Email, before}, Password + "\n"), 1, lockedLine);
+    EXPECT_NE(access((home.ConfigHome() + "/fobbet/protection.key").c_str(), F_OK), 0);
+
+    ASSERT_TRUE(keyring.Unlock());
+    const CliRunner::Run exported = runner.Cli({"export", "--email", Email, before}, Password + "\n");
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, fetched.out);
 }
 
 TEST_F(CliServiceTest, SecondFactorIsReadFromTheNextLine)

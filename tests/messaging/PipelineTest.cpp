@@ -390,7 +390,7 @@ TEST_F(PipelineTest, ChunkedReadSendsProgressBeforeTheFinalReply)
 TEST_F(PipelineTest, RequestWithoutCallerIsSentButNeverAnswered)
 {
     wxEVENT request = DataRequest(Plain, recorder);
-    request.pointers.erase(wxS("_caller"));
+    request.longs.erase(wxS("_caller"));
     pipeline->Post(wxS("fobbetgetdata"), request);
     const Clock::time_point deadline = Clock::now() + 10s;
     while (service->Requests().empty() && Clock::now() < deadline)

@@ -1,5 +1,8 @@
 #include "messaging/wxEVENT.h"
 
+#include "messaging/ReplyTargets.h"
+#include "messaging/XmlData.h"
+
 #include "tests/support/DiagnosticsFixture.h"
 
 #include <wx/app.h>
@@ -100,7 +103,8 @@ TEST_F(wxEVENTTest, ParametersLiveInTheirOwnTables)
     for (const wxChar* key : {wxS("_caller"), wxS("_eventid"), wxS("_callbackdone"), wxS("_xmldata")})
         EXPECT_TRUE(message.HasParam(key)) << key;
     EXPECT_FALSE(message.HasParam(wxS("cmd")));
-    EXPECT_EQ(0u, message.longs.count(wxS("_caller")));
+    // The caller is named by its number, not by its address.
+    EXPECT_EQ(0u, message.pointers.count(wxS("_caller")));
 
     EXPECT_EQ(kWideAddress, message.TakePointerParam(wxS("_xmldata")));
     EXPECT_EQ(INT32_MIN, message.TakeLongParam(wxS("bytestotal")));
@@ -123,7 +127,7 @@ TEST_F(wxEVENTTest, MissingParametersAreReportedAndEmpty)
         {[&] { return message.TakeLongParam(wxS("rc")) == 0; }, "Missing long parameter key=rc"},
         {[&] { return message.GetPointerParam(wxS("_xmldata")) == nullptr; }, "Missing pointer parameter key=_xmldata"},
         {[&] { return message.TakePointerParam(wxS("_caller")) == nullptr; }, "Missing pointer parameter key=_caller"},
-        {[&] { return message.GetCaller() == nullptr; }, "Missing pointer parameter key=_caller"},
+        {[&] { return message.GetCaller() == nullptr; }, "Missing long parameter key=_caller"},
     };
     for (const Case& c : cases) {
         Diagnostics::Instance().ClearCollected();
@@ -159,6 +163,49 @@ TEST_F(wxEVENTTest, PostedCloneArrivesWhenPendingEventsRun)
     EXPECT_EQ(0, window.received[0].GetLongParam(wxS("rc")));
     EXPECT_EQ(wxS("progress"), window.received[1].GetStringParam(wxS("cmd")));
     EXPECT_EQ(wxS("nobody"), ignored.GetStringParam(wxS("cmd")));
+}
+
+// A reply reaches its caller only while the caller is there: one destroyed,
+// or closed and waiting to be destroyed, gets nothing, and what the reply
+// carried is freed (checked under AddressSanitizer and its leak check). A
+// new handler at the freed address is not taken for the caller.
+TEST_F(wxEVENTTest, AReplyReachesOnlyACallerThatIsStillThere)
+{
+    enum class Caller { Live, Destroyed, Closed };
+    for (const Caller state : {Caller::Live, Caller::Destroyed, Caller::Closed}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        auto caller = std::make_unique<Receiver>(18);
+        wxEVENT request;
+        request.SetCaller(caller.get(), 18, wxS("fobbetgetdataack"));
+        EXPECT_EQ(request.GetCaller(), caller.get());
+        if (state == Caller::Destroyed)
+            caller = std::make_unique<Receiver>(18);
+        if (state == Caller::Closed)
+            ReplyTargets::Forget(caller.get());
+
+        const bool owned = state != Caller::Live;
+        std::thread worker([&request, owned] {
+            wxEVENT reply;
+            reply.SetLongParam(wxS("rc"), 0);
+            if (owned) {
+                reply.SetXmlData(new XmlData);
+                reply.SetPointerParam(wxS("xmldata"), new std::string("decrypted document"));
+            }
+            EXPECT_TRUE(request.PostReply(wxS("_callbackdone"), reply));
+        });
+        worker.join();
+        app.ProcessPendingEvents();
+
+        if (state == Caller::Live) {
+            ASSERT_EQ(caller->received.size(), 1u);
+            EXPECT_EQ(caller->received[0].GetStringParam(wxS("cmd")), wxS("fobbetgetdataack"));
+            EXPECT_EQ(caller->received[0].GetId(), 18);
+        } else {
+            EXPECT_TRUE(caller->received.empty());
+            EXPECT_EQ(request.GetCaller(), nullptr);
+        }
+    }
+    EXPECT_TRUE(Collected().empty());
 }
 
 // A message its handler does not take goes on to the application object.

@@ -1,6 +1,7 @@
 #include "tests/support/TempHome.h"
 
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,8 +10,17 @@
 
 namespace {
 
-const char* const kVariables[3] = {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-const char* const kSubfolders[3] = {"/state", "/config", "/data"};
+// The variables set, with the subfolder each names; nullptr unsets it.
+const struct {
+    const char* name;
+    const char* subfolder;
+} kVariables[5] = {
+    {"XDG_STATE_HOME", "/state"},
+    {"XDG_CONFIG_HOME", "/config"},
+    {"XDG_DATA_HOME", "/data"},
+    {"XDG_RUNTIME_DIR", "/run"},
+    {"DBUS_SESSION_BUS_ADDRESS", nullptr},
+};
 
 std::string TemporaryRoot()
 {
@@ -36,10 +46,15 @@ TempHome::TempHome()
         return;
     }
     m_root = buffer.data();
-    for (int i = 0; i < 3; ++i) {
-        const char* old = std::getenv(kVariables[i]);
-        m_saved[i] = Saved{kVariables[i], old != nullptr, old ? old : ""};
-        setenv(kVariables[i], (m_root + kSubfolders[i]).c_str(), 1);
+    // A runtime folder without a bus socket: no session bus.
+    mkdir(RuntimeDir().c_str(), 0700);
+    for (int i = 0; i < 5; ++i) {
+        const char* old = std::getenv(kVariables[i].name);
+        m_saved[i] = Saved{kVariables[i].name, old != nullptr, old ? old : ""};
+        if (kVariables[i].subfolder)
+            setenv(kVariables[i].name, (m_root + kVariables[i].subfolder).c_str(), 1);
+        else
+            unsetenv(kVariables[i].name);
     }
 }
 

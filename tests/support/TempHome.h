@@ -4,9 +4,12 @@
 
 #include <string>
 
-// Points XDG_STATE_HOME, XDG_CONFIG_HOME and XDG_DATA_HOME at folders inside a
-// fresh temporary folder for its lifetime; restores the variables and removes
-// the folder afterwards. Use it wherever a test may touch per-user files.
+// Points XDG_STATE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR at
+// folders inside a fresh temporary folder for its lifetime, and hides the
+// session bus, so that the data protection key is a file there and never the
+// desktop keyring's (KeyringSession brings a keyring of its own). Restores
+// the variables and removes the folder afterwards. Use it wherever a test may
+// touch per-user files.
 class TempHome {
 public:
     TempHome();
@@ -19,6 +22,7 @@ public:
     std::string StateHome() const { return m_root + "/state"; }
     std::string ConfigHome() const { return m_root + "/config"; }
     std::string DataHome() const { return m_root + "/data"; }
+    std::string RuntimeDir() const { return m_root + "/run"; }
 
 private:
     struct Saved {
@@ -27,7 +31,7 @@ private:
         std::string value;
     };
     std::string m_root;
-    Saved m_saved[3];
+    Saved m_saved[5];
 };
 
 // A fixture for tests that need nothing more than a private home.

@@ -6,6 +6,7 @@
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "platform/DataProtection.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/FakeUser.h"
 #include "tests/ui/VaultFixture.h"
@@ -114,10 +115,13 @@ TEST_F(LocalDataOpenerTest, UnreadableFileShowsFailedToOpenAndChangesNothing)
     }
 }
 
-TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndKeepsTheEncryptedText)
+// The encrypted text is staged with the document; what the open vault's
+// export writes changes only once the opener shows the new vault.
+TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndStagesTheEncryptedText)
 {
     const std::string xml = SampleXml();
     const std::string content = Encrypt(key, xml);
+    properties.SetBytes(wxS("encrypteddata"), "copy of the open vault");
     properties.SetString(wxS("encrypteddatatype"), wxS("yubikeyoffline"));
 
     Open(WriteFile("backup_tsn.xml", content));
@@ -125,8 +129,10 @@ TEST_F(LocalDataOpenerTest, PlainFileHandsOverTheDocumentAndKeepsTheEncryptedTex
     EXPECT_TRUE(user.messages.empty());
     ASSERT_EQ(user.documents.size(), 1u);
     EXPECT_EQ(user.documents[0], xml);
-    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), content);
-    EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("x")), wxS(""));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddatatemp")), content);
+    EXPECT_EQ(properties.GetString(wxS("encrypteddatatypetemp"), wxS("x")), wxS(""));
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), "copy of the open vault");
+    EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("x")), wxS("yubikeyoffline"));
 }
 
 TEST_F(LocalDataOpenerTest, BinaryAccountFileOpensOnlyForTheEmailAsStored)
@@ -189,11 +195,36 @@ TEST_F(LocalDataOpenerTest, ProtectedFileIsUnprotectedOnlyForTheLowerCaseExtensi
     EXPECT_TRUE(user.messages.empty());
     EXPECT_EQ(user.documents.size(), 1u);
     // The encrypted export writes the unprotected form.
-    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), layer2);
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddatatemp")), layer2);
 
     user = FakeUser();
     Open(WriteFile("data.SXML", protectedContent));
     ExpectOnlyDecryptionFailed();
+}
+
+TEST_F(LocalDataOpenerTest, ProtectedFileBehindALockedKeyringSaysSo)
+{
+    KeyringSession keyring(home.Path() + "/keyring");
+    ASSERT_TRUE(keyring.Started());
+    std::string blob;
+    ASSERT_TRUE(DataProtection::Protect(Encrypt(key, SampleXml()), blob));
+    const std::string path = WriteFile("data_tsn.act.sxml", Base64Encode(blob.data(), blob.size()));
+    ASSERT_TRUE(keyring.Lock());
+
+    Open(path);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].caption, wxS("Keyring Locked"));
+    EXPECT_EQ(user.messages[0].text,
+        wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked "
+            "or refused access.\nUnlock the keyring and try again."));
+    EXPECT_EQ(user.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(user.documents.empty());
+
+    ASSERT_TRUE(keyring.Unlock());
+    user = FakeUser();
+    Open(path);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(user.documents.size(), 1u);
 }
 
 TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
@@ -235,7 +266,7 @@ TEST_F(LocalDataOpenerTest, OfflineEnvelopes)
         EXPECT_TRUE(user.requests[0].accountName.empty());
         EXPECT_TRUE(user.serverRequests.empty());
 
-        const wxString typeAfter = properties.GetString(wxS("encrypteddatatype"), wxS("unset"));
+        const wxString typeAfter = properties.GetString(wxS("encrypteddatatypetemp"), wxS("unset"));
         switch (c.outcome) {
         case Opens: {
             EXPECT_TRUE(user.messages.empty());
@@ -358,7 +389,7 @@ TEST_F(LocalDataOpenerTest, OnlineEnvelopesAskTheServiceToVerifyTheOneTimePasswo
         EXPECT_TRUE(user.progressShown);
         const std::string body = envelope.substr(envelope.find("\ndata=") + 6);
         EXPECT_EQ(properties.GetString(wxS("encryptedonlinedata"), wxS("")), wxString::FromUTF8(body.c_str()));
-        EXPECT_EQ(properties.GetString(wxS("encrypteddatatype"), wxS("")), wxString::FromUTF8(c.kind));
+        EXPECT_EQ(properties.GetString(wxS("encrypteddatatypetemp"), wxS("")), wxString::FromUTF8(c.kind));
         ASSERT_EQ(user.serverRequests.size(), 1u);
         EXPECT_EQ(user.serverRequests[0].command, wxString::FromUTF8(c.command));
         const std::map<wxString, wxString> fields = {

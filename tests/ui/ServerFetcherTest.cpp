@@ -1,5 +1,6 @@
 #include "ui/open/ServerFetcher.h"
 #include "app/FileHelpers.h"
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
@@ -180,10 +181,14 @@ TEST_F(ServerFetcherTest, AccountWithoutSecondFactorGetsItsVaultInOneRequest)
     EXPECT_EQ(user->serverRequests[0].fields, expected);
     EXPECT_EQ(service->Requests().at(0).Field("cmd"), "fobbetgetdata");
 
+    // Staged for the opener; nothing is handed over before the vault is shown.
     EXPECT_EQ(Property("keyhextemp"), key);
     EXPECT_EQ(Property("emailtemp"), Email);
-    EXPECT_EQ(Property("encrypteddatatype"), "");
-    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), Encrypt(key, xml));
+    EXPECT_EQ(Property("encrypteddatatypetemp"), "");
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddatatemp")), Encrypt(key, xml));
+    for (const wxChar* handedOver : {wxS("keyhex"), wxS("email"), wxS("encrypteddatatype")})
+        EXPECT_FALSE(properties.HasString(handedOver)) << handedOver;
+    EXPECT_EQ(properties.GetBytes(wxS("encrypteddata")), "");
 }
 
 TEST_F(ServerFetcherTest, RefusalsShowTheirTextsAndRememberNothing)
@@ -324,6 +329,9 @@ TEST_F(ServerFetcherTest, SecondFactorThatIsCancelledIncompleteOrRefused)
 
         EXPECT_EQ(user->serverRequests.size(), c.requests);
         EXPECT_EQ(user->requests.size(), c.answers.size());
+        // A demand after an answer was sent says the answer was refused.
+        for (size_t i = 0; i < user->requests.size(); ++i)
+            EXPECT_EQ(user->requests[i].previousRefused, i > 0) << i;
         EXPECT_EQ(user->documents.size(), c.opened ? 1u : 0u);
         EXPECT_FALSE(user->progressShown);
         if (c.decryptionFailed) {
@@ -362,12 +370,14 @@ TEST_F(ServerFetcherTest, EncryptedCopyFollowsTheDataRow)
         ServiceAccount account = Account();
         account.dataAttributes = c.row;
         Start(account);
+        OpenHandOver(properties).Discard();
 
         Fetch();
 
-        // The credentials were accepted either way.
+        // The credentials were accepted either way; the key is staged only
+        // with a copy to go with it.
         EXPECT_EQ(user->credentialsRemembered, 1);
-        EXPECT_EQ(Property("keyhextemp"), key);
+        EXPECT_EQ(Property("keyhextemp"), c.kind ? key : "");
         if (!c.kind) {
             ExpectOnlyMessage(wxS("Multifactor Authentication Error"),
                 wxS("We could not log you in to your account, due to a multifactor authentication "
@@ -377,8 +387,8 @@ TEST_F(ServerFetcherTest, EncryptedCopyFollowsTheDataRow)
         }
         ASSERT_EQ(user->documents.size(), 1u);
         EXPECT_EQ(user->documents[0], xml);
-        EXPECT_EQ(Property("encrypteddatatype"), c.kind);
-        const std::string copy = properties.GetBytes(wxS("encrypteddata"));
+        EXPECT_EQ(Property("encrypteddatatypetemp"), c.kind);
+        const std::string copy = properties.GetBytes(wxS("encrypteddatatemp"));
         const std::string envelope = Decrypt(key, copy.data(), copy.size(), true, false);
         const std::string header = std::string("type=") + c.kind + "\ndata=";
         ASSERT_EQ(envelope.compare(0, header.size(), header), 0) << envelope.substr(0, 40);
@@ -439,7 +449,7 @@ TEST_F(ServerFetcherTest, OnlineEnvelopeOpensWithTheKeyTheServiceReturns)
             EXPECT_TRUE(user->messages.empty());
         }
         EXPECT_FALSE(user->progressShown);
-        EXPECT_EQ(Property("encrypteddatatype"), c.kind);
+        EXPECT_EQ(Property("encrypteddatatypetemp"), c.kind);
         if (c.caption == nullptr) {
             EXPECT_EQ(Property("encryptedonlinedata"), "");
         }

@@ -7,6 +7,7 @@
 #include "ui/open/Dialogozmira.h"
 #include "ui/open/Dialogyubikey.h"
 #include "ui/open/Frameopen.h"
+#include "ui/open/RefusedAnswerText.h"
 #include "ui/open/ServerFetcher.h"
 #include "ui/progress/Frameprogress.h"
 
@@ -84,9 +85,9 @@ std::vector<std::function<void()>> OpenWindowShots(
         },
         [&app] { app.frame->DeliverOpenCommand(); },
         [&app, shoot] { shoot(OpenWindow(app)->GetScreenRect(), wxS("open-remembered-choices")); },
-        [&app] { app.ShowProgressWindow(); },
+        [&app] { app.ShowProgressWindow(app.frameopen); },
         [&app, shoot] { shoot(wxDisplay(app.frame).GetGeometry(), wxS("progress-over-open")); },
-        [&app] { app.CloseProgressWindow(); },
+        [&app] { app.CloseProgressWindow(app.frameopen); },
         [showDialog] { showDialog(new Dialoggrid(wxS("ann@example.com"), wxS("A1 B2 C3 D4"))); },
         [shootDialog] { shootDialog(wxS("dialog-grid")); },
         [showDialog] { showDialog(new Dialogozmira(wxS("ann@example.com"), false)); },
@@ -95,6 +96,12 @@ std::vector<std::function<void()>> OpenWindowShots(
         [shootDialog] { shootDialog(wxS("dialog-ozmira-offline")); },
         [showDialog] { showDialog(new Dialogyubikey(wxS("ann@example.com"))); },
         [shootDialog] { shootDialog(wxS("dialog-yubikey")); },
+        [showDialog] {
+            auto* made = new Dialoggrid(wxS("ann@example.com"), wxS("A1 B2 C3 D4"));
+            made->refusedText->Reveal();
+            showDialog(made);
+        },
+        [shootDialog] { shootDialog(wxS("dialog-grid-refused")); },
         [&app] { Click(OpenWindow(app)->cancelButton, wxEVT_BUTTON); },
     };
 }

@@ -4,6 +4,7 @@
 
 #include "tools/generator/VaultGenerator.h"
 #include "tools/screenshots/BoxShooter.h"
+#include "tools/screenshots/DesktopShots.h"
 #include "tools/screenshots/ExportFeedbackShots.h"
 #include "tools/screenshots/OpenWindowShots.h"
 #include "ui/app/App.h"
@@ -93,12 +94,14 @@ public:
                 frame->toolbar->ToggleTool(Frame::ID_TOOL_SHOW_PASSWORDS, false);
                 frame->siteList->Refresh();
             },
-            [this] { ShowProgressWindow(); },
+            [this] { ShowProgressWindow(this); },
             [this] { Shoot(frameprogress->GetScreenRect(), wxS("progress")); },
             [this] { Shoot(wxDisplay(frame).GetGeometry(), wxS("progress-over-main")); },
-            [this] { CloseProgressWindow(); },
+            [this] { CloseProgressWindow(this); },
         };
         for (auto& step : OpenWindowShots(*this, &ScreenshotApp::Shoot))
+            m_steps.push_back(std::move(step));
+        for (auto& step : DesktopShots(*this, &ScreenshotApp::Shoot))
             m_steps.push_back(std::move(step));
         for (auto& step : ExportFeedbackShots(*this, &ScreenshotApp::Shoot))
             m_steps.push_back(std::move(step));

@@ -4,18 +4,22 @@
 
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
+#include "app/OpenHandOver.h"
 #include "app/OsInfo.h"
 #include "app/ServiceUrl.h"
 #include "app/SettingsStore.h"
 #include "app/UsageCookie.h"
 #include "messaging/CrashReporter.h"
+#include "messaging/ReplyTargets.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/wxEVENT.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/common/Icons.h"
+#include "ui/common/WindowStacking.h"
 #include "ui/export/Frameexport.h"
 #include "ui/feedback/Framefeedback.h"
 #include "ui/main/Frame.h"
+#include "ui/main/SecretClipboard.h"
 #include "ui/progress/Frameprogress.h"
 
 #include <wx/clipbrd.h>
@@ -23,7 +27,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <unistd.h>
 
 const wxString App::AppName = wxS("fobbet");
@@ -32,7 +35,7 @@ const wxString App::Version = wxS("1.70.1");
 namespace {
 
 const wxChar UsageCookieFile[] = wxS("tessarinfobbet.id");
-constexpr int64_t ClipboardLifeSeconds = 120;
+constexpr std::chrono::seconds ClipboardLife(120);
 
 }  // namespace
 
@@ -57,11 +60,13 @@ bool App::OnInit()
     frameopen = nullptr;
     threadSend.reset();
     m_windowStack.clear();
+    m_progressHolders.clear();
 
     properties.SetString(wxS("TessarinAppName"), AppName);
     properties.SetString(wxS("TessarinVersion"), Version);
 
     DialogSeam::InstallMessageBoxHandler();
+    DialogSeam::SetParentChooser([this] { return AskingWindow(); });
 
     // A fresh instance started by the crash handler only reports the crash.
     // It must not reach the toolkit's command-line parser, which would refuse
@@ -93,8 +98,10 @@ bool App::OnInit()
     if (!wxApp::OnInit())
         return false;
 
-    SetWindowFactory(ChildWindow::Export, [](const wxEVENT& request) { return new Frameexport(request); });
-    SetWindowFactory(ChildWindow::Feedback, [](const wxEVENT& request) { return new Framefeedback(request); });
+    SetWindowFactory(
+        ChildWindow::Export, [](const wxEVENT& request, wxWindow* parent) { return new Frameexport(request, parent); });
+    SetWindowFactory(ChildWindow::Feedback,
+        [](const wxEVENT& request, wxWindow* parent) { return new Framefeedback(request, parent); });
     CreateMainWindow();
     vaultLock = std::make_unique<VaultLock>(*this);
     frame->DeliverOpenCommand();
@@ -113,6 +120,8 @@ void App::CreateMainWindow()
     frame->Maximize();
     frame->Show();
     SetTopWindow(frame);
+    // The window manager maps the main window while the open window is built.
+    WindowStacking::SendRequests();
 }
 
 int App::OnExit()
@@ -129,6 +138,7 @@ int App::OnExit()
     osInfo.reset();
     browserInfo.reset();
     MessageBoxSeam::SetHandler(nullptr);
+    DialogSeam::SetParentChooser(nullptr);
     wxApp::OnExit();
     return 0;
 }
@@ -165,12 +175,18 @@ void App::SetWindowFactory(ChildWindow kind, WindowFactory factory)
 
 wxFrame* App::MakeChildWindow(ChildWindow kind, wxFrame*& slot, const wxEVENT& request)
 {
-    if (slot)
+    if (slot) {
+        // The window may be buried under the main window: bring it back, and
+        // whatever covers it on the stack with it.
+        WindowStacking::Present(slot);
+        if (!m_windowStack.empty() && m_windowStack.back() != slot)
+            WindowStacking::Present(m_windowStack.back());
         return nullptr;
+    }
     const auto factory = m_factories.find(kind);
     if (factory == m_factories.end() || !factory->second)
         return nullptr;
-    slot = factory->second(request);
+    slot = factory->second(request, frame);
     if (slot)
         ShowChildWindow(slot);
     return slot;
@@ -191,25 +207,16 @@ void App::ShowExportWindow(const wxEVENT& request)
     MakeChildWindow(ChildWindow::Export, frameexport, request);
 }
 
-void App::CloseOpenWindow()
+void App::CloseOpenWindow(OpenOutcome outcome)
 {
-    if (properties.HasString(wxS("emailtemp"))) {
-        const wxString email = properties.GetString(wxS("emailtemp"), NO_DEFAULT);
-        if (!email.empty()) {
-            properties.SetString(wxS("emailtemp"), wxString());
-            properties.SetString(wxS("email"), email);
+    OpenHandOver handOver(properties);
+    if (outcome == OpenOutcome::VaultShown && handOver.Commit()) {
+        if (frame) {
+            frame->SetStatusText(properties.GetString(OpenHandOver::EmailKey, NO_DEFAULT), 0);
+            frame->EnableDataCommands(true);
         }
-        if (frame)
-            frame->SetStatusText(email, 0);
-    }
-    if (properties.HasString(wxS("keyhextemp"))) {
-        wxString key = properties.GetString(wxS("keyhextemp"), NO_DEFAULT);
-        if (!key.empty()) {
-            properties.SetString(wxS("keyhextemp"), wxString());
-            properties.SetString(wxS("keyhex"), std::move(key));
-            if (frame)
-                frame->EnableDataCommands(true);
-        }
+    } else {
+        handOver.Discard();
     }
     if (frameopen) {
         CloseChildWindow(frameopen);
@@ -218,20 +225,27 @@ void App::CloseOpenWindow()
     RaiseMainWindow();
 }
 
-void App::ShowProgressWindow()
+void App::ShowProgressWindow(const void* holder)
 {
-    if (frameprogress)
+    if (std::find(m_progressHolders.begin(), m_progressHolders.end(), holder) == m_progressHolders.end())
+        m_progressHolders.push_back(holder);
+    if (frameprogress) {
+        PushWindow(frameprogress);
         return;
-    frameprogress = new Frameprogress();
+    }
+    frameprogress = new Frameprogress(AskingWindow());
     ShowChildWindow(frameprogress);
 }
 
-void App::CloseProgressWindow()
+void App::CloseProgressWindow(const void* holder)
 {
-    if (!frameprogress)
+    m_progressHolders.erase(
+        std::remove(m_progressHolders.begin(), m_progressHolders.end(), holder), m_progressHolders.end());
+    if (!frameprogress || !m_progressHolders.empty())
         return;
-    CloseChildWindow(frameprogress);
+    wxFrame* const progress = frameprogress;
     frameprogress = nullptr;
+    CloseChildWindow(progress);
 }
 
 void App::CloseExportWindow()
@@ -248,14 +262,17 @@ void App::ShowChildWindow(wxFrame* window)
     window->SetIcons(m_frameIcons);
     window->Centre(wxBOTH);
     PushWindow(window);
-    window->Show();
+    WindowStacking::ShowOver(window, frame);
 }
 
 void App::CloseChildWindow(wxFrame* window)
 {
+    ReplyTargets::Forget(window);
     window->Hide();
     PopWindow(window);
     window->Destroy();
+    if (std::find(m_progressHolders.begin(), m_progressHolders.end(), window) != m_progressHolders.end())
+        CloseProgressWindow(window);
 }
 
 void App::PushWindow(wxWindow* window)
@@ -265,7 +282,8 @@ void App::PushWindow(wxWindow* window)
     m_windowStack.erase(std::remove(m_windowStack.begin(), m_windowStack.end(), window), m_windowStack.end());
     m_windowStack.push_back(window);
     window->Enable();
-    window->Raise();
+    // Raising a hidden window would show it (GTK presents it) before its time.
+    WindowStacking::Present(window);
 }
 
 void App::PopWindow(wxWindow* window)
@@ -276,13 +294,26 @@ void App::PopWindow(wxWindow* window)
     if (m_windowStack.empty())
         return;
     m_windowStack.back()->Enable();
-    m_windowStack.back()->Raise();
+    WindowStacking::Present(m_windowStack.back());
 }
 
 void App::RaiseMainWindow()
 {
     if (frame)
         frame->Raise();
+}
+
+wxWindow* App::AskingWindow() const
+{
+    const wxWindow* focused = wxWindow::FindFocus();
+    wxWindow* active = focused ? wxGetTopLevelParent(const_cast<wxWindow*>(focused)) : nullptr;
+    if (active && active != frameprogress && active->IsShown())
+        return active;
+    for (auto window = m_windowStack.rbegin(); window != m_windowStack.rend(); ++window) {
+        if (*window != frameprogress)
+            return *window;
+    }
+    return frame;
 }
 
 void App::Events(wxEVENT& message)
@@ -303,7 +334,7 @@ void App::Events(wxEVENT& message)
 // it, so a tick earlier than 120 s after the last copy finds nothing to do.
 void App::OnClipboardTimer(wxTimerEvent&)
 {
-    if (static_cast<int64_t>(std::time(nullptr)) < lastCopyTime + ClipboardLifeSeconds)
+    if (std::chrono::steady_clock::now() < lastCopyTime + ClipboardLife)
         return;
     ClearClipboardIfOurs();
 }
@@ -312,16 +343,7 @@ bool App::ClearClipboardIfOurs()
 {
     if (lastCopiedText.empty())
         return false;
-    wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
-        return false;
-    wxTextDataObject held;
-    if (!wxTheClipboard->GetData(held) || held.GetText() != lastCopiedText)
-        return false;
-    wxTheClipboard->Clear();
-    // Asking the X server again waits for it to have taken the clearing, which
-    // must be done before the process may end.
-    return !wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+    return SecretClipboard::ClearIfHolding(lastCopiedText);
 }
 
 void App::EndProcess()

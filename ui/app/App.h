@@ -7,6 +7,7 @@
 #include <wx/iconbndl.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,8 +39,8 @@ public:
     // The secondary windows made from a request message.
     enum class ChildWindow { Open, Export, Feedback };
     // Makes a window for the request (naming caller, event id and completion
-    // command); the window is shown by App.
-    using WindowFactory = std::function<wxFrame*(const wxEVENT& request)>;
+    // command), floating on parent; the window is shown by App.
+    using WindowFactory = std::function<wxFrame*(const wxEVENT& request, wxWindow* parent)>;
 
     App();
     ~App() override;
@@ -52,20 +53,33 @@ public:
     // Which window a show operation makes; without a factory it shows nothing.
     void SetWindowFactory(ChildWindow kind, WindowFactory factory);
 
+    // How an open ended when its window closes.
+    enum class OpenOutcome {
+        NoVault,  // cancelled, closed or failed
+        VaultShown,  // the main window parsed and shows the vault
+    };
+
     void ShowOpenWindow(const wxEVENT& request);
-    // Hands "emailtemp" and "keyhextemp" over to "email" and "keyhex" (the
-    // email to the status bar, a key enables the data commands), closes the
-    // open window and raises the main window.
-    void CloseOpenWindow();
-    void ShowProgressWindow();
-    void CloseProgressWindow();
+    // With a shown vault, hands what the open staged over to "email" and
+    // "keyhex" (the email to the status bar; a key enables the data
+    // commands); without one, wipes it and leaves the open vault's values as
+    // they were. Then closes the open window and raises the main window.
+    void CloseOpenWindow(OpenOutcome outcome = OpenOutcome::NoVault);
+    // The progress window is shared by the flows that wait: each shows it
+    // for itself (holder: what the flow is known by, the window whose flow
+    // waits) and closes it for itself. It closes when no holder is left; a
+    // holder that comes later brings it back on top.
+    void ShowProgressWindow(const void* holder);
+    void CloseProgressWindow(const void* holder);
     void ShowFeedbackWindow(const wxEVENT& request);
     void ShowExportWindow(const wxEVENT& request);
     void CloseExportWindow();
 
-    // Icon, centred on the screen, top of the stack, shown.
+    // Icon, centred, top of the stack, shown once the main window is on the
+    // screen, focused.
     void ShowChildWindow(wxFrame* window);
-    // Hidden, off the stack, destroyed.
+    // Hidden, off the stack, destroyed; replies to it are dropped from now
+    // on, and its hold on the progress window ends.
     void CloseChildWindow(wxFrame* window);
     void PushWindow(wxWindow* window);
     void PopWindow(wxWindow* window);
@@ -96,9 +110,10 @@ public:
     std::unique_ptr<ThreadSend> threadSend;
     std::unique_ptr<VaultLock> vaultLock;
 
-    // The last text copied to the clipboard, and when (seconds since 1970).
+    // The last text copied to the clipboard, and when, on the monotonic
+    // clock: a wall clock set back must not keep it on the clipboard.
     wxString lastCopiedText;
-    int64_t lastCopyTime = 0;
+    std::chrono::steady_clock::time_point lastCopyTime;
 
 protected:
     // The last step of EndProcess; tests replace it to stay alive.
@@ -111,11 +126,16 @@ private:
     void CreateMainWindow();
     wxFrame* MakeChildWindow(ChildWindow kind, wxFrame*& slot, const wxEVENT& request);
     void RaiseMainWindow();
+    // The window a box or dialog shown without a parent belongs to: the
+    // active one of ours, else the top of the stack, else the main window.
+    // Never the progress window, which only covers the window that works.
+    wxWindow* AskingWindow() const;
 
     // "ICON_FRAME", drawn once for every window.
     wxIconBundle m_frameIcons;
     std::map<ChildWindow, WindowFactory> m_factories;
     std::vector<wxWindow*> m_windowStack;
+    std::vector<const void*> m_progressHolders;
 };
 
 // The application object (wxTheApp as App).

@@ -1,5 +1,6 @@
 #include "ui/app/VaultLock.h"
 
+#include "app/OpenHandOver.h"
 #include "app/SettingsStore.h"
 #include "messaging/ThreadSend.h"
 #include "platform/ScreenSaverSignals.h"
@@ -7,9 +8,7 @@
 #include "ui/app/App.h"
 #include "ui/common/OpenDialogs.h"
 #include "ui/main/Frame.h"
-#include "ui/open/LocalDataOpener.h"
 #include "ui/open/SecretText.h"
-#include "ui/open/ServerFetcher.h"
 
 #include <wx/menu.h>
 
@@ -112,7 +111,7 @@ void VaultLock::CloseVaultWindows()
             *slot = nullptr;
         }
     }
-    m_app.CloseProgressWindow();
+    // Each window's hold on the progress window ended with it.
 }
 
 void VaultLock::ForgetShownVault()
@@ -135,10 +134,9 @@ void VaultLock::WipeAll()
 // encrypted vault, or what an open in progress keeps.
 void VaultLock::WipeSecrets()
 {
-    for (const wxString& key : {wxString(wxS("keyhextemp")), wxString(wxS("emailtemp")), ServerFetcher::KeyKey,
-             ServerFetcher::EmailKey, ServerFetcher::PasswordHashKey, LocalDataOpener::EncryptedDataKey,
-             LocalDataOpener::EncryptedDataTypeKey, LocalDataOpener::EncryptedOnlineDataKey})
-        m_app.properties.Wipe(key);
+    OpenHandOver(m_app.properties).Discard();
+    m_app.properties.Wipe(OpenHandOver::EncryptedDataKey);
+    m_app.properties.Wipe(OpenHandOver::EncryptedDataTypeKey);
 }
 
 void VaultLock::ShowOpenWindow()

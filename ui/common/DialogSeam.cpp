@@ -1,22 +1,46 @@
 #include "ui/common/DialogSeam.h"
 
 #include "ui/common/OpenDialogs.h"
+#include "ui/common/WindowStacking.h"
 
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 
+#include <utility>
+
+namespace {
+
+std::function<wxWindow*()>& ParentChooser()
+{
+    static std::function<wxWindow*()> chooser;
+    return chooser;
+}
+
+}  // namespace
+
 int DialogSeam::ShowMessage(
     const wxString& caption, const wxString& text, MessageIcon icon, long buttons, wxWindow* parent)
 {
+    if (!parent && ParentChooser())
+        parent = ParentChooser()();
     wxMessageDialog box(parent, text, caption, buttons | IconStyle(icon) | wxCENTRE);
     const OpenDialogs::Scope shown(&box);
-    return box.ShowModal();
+    const int answer = box.ShowModal();
+    WindowStacking::FocusField(parent);
+    return answer;
 }
 
 int DialogSeam::ShowModal(wxDialog& dialog)
 {
     const OpenDialogs::Scope shown(&dialog);
-    return dialog.ShowModal();
+    const int answer = dialog.ShowModal();
+    WindowStacking::FocusField(dialog.GetParent());
+    return answer;
+}
+
+void DialogSeam::SetParentChooser(std::function<wxWindow*()> chooser)
+{
+    ParentChooser() = std::move(chooser);
 }
 
 void DialogSeam::InstallMessageBoxHandler()

@@ -5,6 +5,8 @@
 #include <wx/defs.h>
 #include <wx/string.h>
 
+#include <functional>
+
 class wxDialog;
 class wxWindow;
 
@@ -16,13 +18,21 @@ class DialogSeam {
 public:
     // A message box with the given buttons (wxOK, wxYES_NO, wxCANCEL... as
     // for wxMessageDialog). Returns the id of the button pressed (wxID_OK,
-    // wxID_YES...). No parent makes it a box of its own, centred on the
-    // screen.
+    // wxID_YES...). Without a parent the box belongs to the window the
+    // parent chooser names: a box without one would be given the main window,
+    // and a window manager would lift the main window over the window the
+    // user is working in. When the box closes, the focus goes back to the
+    // parent's field that needs attention.
     static int ShowMessage(const wxString& caption, const wxString& text, MessageIcon icon, long buttons = wxOK,
         wxWindow* parent = nullptr);
 
-    // Shows dialog modally; its ShowModal result.
+    // Shows dialog modally; its ShowModal result. The focus then goes back as
+    // after a box.
     static int ShowModal(wxDialog& dialog);
+
+    // Names the window a box shown without a parent belongs to; none: the
+    // toolkit's choice.
+    static void SetParentChooser(std::function<wxWindow*()> chooser);
 
     // Shows the boxes the flows below the windows ask for (MessageBoxSeam)
     // as real message boxes. Call on the GUI thread, which is also where the

@@ -2,16 +2,29 @@
 
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/MessageBoxSeam.h"
 #include "crypto/SecureWipe.h"
 #include "ui/export/CsvWriter.h"
 
+#include <wx/log.h>
 #include <wx/translation.h>
 
+#include <cerrno>
+
 const wxString ExportWriter::SuccessCaption = wxS("Your Data Has Been Exported");
+const wxString ExportWriter::FailureCaption = wxS("Your Data Was Not Exported");
 
 namespace {
 
 const wxString SuccessBase = wxS("Your data was successfully exported.");
+const wxString FailureFormat = wxS("Your data could not be written to the file\n%s\n\n%s");
+
+// Writes bytes to path: 0, or why not.
+int Write(const std::string& bytes, const wxString& path)
+{
+    int error = 0;
+    return WriteBufferToFile(bytes.data(), path, bytes.size(), error) ? 0 : error;
+}
 
 struct FactorText {
     const wxChar* type;
@@ -36,21 +49,31 @@ const FactorText FactorTexts[] = {
 
 }  // namespace
 
-bool ExportWriter::WriteEncryptedCopy(const std::string& copy, const wxString& path)
+int ExportWriter::WriteEncryptedCopy(const std::string& copy, const wxString& path)
 {
     if (copy.empty()) {
         ReportError(false, wxS("WriteEncryptedCopy() : no encrypted data to export"));
-        return false;
+        return ENODATA;
     }
-    return WriteBufferToFile(copy, path);
+    return Write(copy, path);
 }
 
-bool ExportWriter::WriteCsv(const VaultData& vault, const wxString& path)
+int ExportWriter::WriteCsv(const VaultData& vault, const wxString& path)
 {
     std::string csv = CsvWriter::Write(vault);
-    const bool written = WriteBufferToFile(csv, path);
+    const int error = Write(csv, path);
     SecureWipe(csv);
-    return written;
+    return error;
+}
+
+void ExportWriter::ShowFailure(const wxString& path, int error)
+{
+    MessageBoxSeam::Show(wxGetTranslation(FailureCaption), FailureText(path, error), MessageIcon::Error);
+}
+
+wxString ExportWriter::FailureText(const wxString& path, int error)
+{
+    return wxString::Format(wxGetTranslation(FailureFormat), path, wxSysErrorMsgStr(static_cast<unsigned long>(error)));
 }
 
 wxString ExportWriter::SuccessText(const wxString& encryptedDataType)

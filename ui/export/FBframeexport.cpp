@@ -30,7 +30,7 @@ constexpr int Gap = 5;
 
 FBframeexport::FBframeexport(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, _("Export Your Data"), wxDefaultPosition, wxDefaultSize,
-          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL)
+          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL | wxFRAME_FLOAT_ON_PARENT)
 {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);

@@ -1,11 +1,14 @@
 #include "ui/export/Frameexport.h"
 
+#include "app/OpenHandOver.h"
 #include "app/SettingsStore.h"
 #include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
+#include "ui/common/KeyboardNavigation.h"
+#include "ui/common/RemovalQuestion.h"
+#include "ui/common/WindowStacking.h"
 #include "ui/export/ExportChecks.h"
 #include "ui/export/ExportWriter.h"
-#include "ui/open/LocalDataOpener.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -25,8 +28,9 @@ const wxString RememberPasswordText =
 
 }  // namespace
 
-Frameexport::Frameexport(const wxEVENT& request)
-    : m_callerRequest(request), m_passwordError(passwordField, passwordErrorIcon, passwordErrorText),
+Frameexport::Frameexport(const wxEVENT& request, wxWindow* parent)
+    : FBframeexport(parent), m_callerRequest(request),
+      m_passwordError(passwordField, passwordErrorIcon, passwordErrorText),
       m_locationError(locationCombo, locationErrorIcon, locationErrorText), m_documentsFolder(DocumentsFolder())
 {
     SetTitle(_("Export Your Data"));
@@ -34,7 +38,18 @@ Frameexport::Frameexport(const wxEVENT& request)
     m_locationError.Clear();
     panel->Layout();
     ApplyChoices(ExportChoices::Load(*TheApp().settings, m_documentsFolder));
+    KeyboardNavigation::SkipComboArrow(locationCombo);
+    KeyboardNavigation::OnEscape(this, [this] { ReplyToCaller(wxS("ok")); });
     Bind(wxEVT_MESSAGE, &Frameexport::Events, this, EventId);
+}
+
+wxWindow* Frameexport::FieldNeedingAttention()
+{
+    for (const FieldErrorDisplay* error : {&m_passwordError, &m_locationError}) {
+        if (error->IsShown())
+            return error->Field();
+    }
+    return passwordField;
 }
 
 Frameexport::~Frameexport()
@@ -141,6 +156,8 @@ void Frameexport::ClearError(FieldErrorDisplay& error)
 void Frameexport::OnRemoveEntry(wxCommandEvent&)
 {
     const int entry = locationCombo->FindString(locationCombo->GetValue(), true);
+    if (entry != wxNOT_FOUND && !RemovalQuestion::Confirm(this, locationCombo->GetValue()))
+        return;
     if (entry != wxNOT_FOUND) {
         locationCombo->Delete(static_cast<unsigned int>(entry));
         if (locationCombo->GetCount() > 0)
@@ -163,7 +180,7 @@ void Frameexport::OnRememberPassword(wxCommandEvent&)
     if (!rememberPasswordBox->GetValue())
         return;
     const int answer = DialogSeam::ShowMessage(wxGetTranslation(RememberPasswordCaption),
-        wxGetTranslation(RememberPasswordText), MessageIcon::Warning, wxOK | wxCANCEL);
+        wxGetTranslation(RememberPasswordText), MessageIcon::Warning, wxOK | wxCANCEL, this);
     rememberPasswordBox->SetValue(answer == wxID_OK);
 }
 
@@ -190,7 +207,7 @@ bool Frameexport::ConfirmReplace(const wxString& path)
     if (!ExportChecks::FileExists(path))
         return true;
     return DialogSeam::ShowMessage(wxGetTranslation(ExportChecks::ReplaceCaption), ExportChecks::ReplaceQuestion(path),
-               MessageIcon::Warning, wxOK | wxCANCEL) == wxID_OK;
+               MessageIcon::Warning, wxOK | wxCANCEL, this) == wxID_OK;
 }
 
 // The export runs only when every check passes; the replace question is
@@ -207,19 +224,22 @@ void Frameexport::OnExport(wxCommandEvent&)
     }
     if (!passed) {
         panel->Layout();
+        WindowStacking::FocusField(this);
         return;
     }
 
     App& app = TheApp();
-    app.ShowProgressWindow();
+    app.ShowProgressWindow(this);
     if (!encrypted) {
         AddLocation(path);
         SaveChoices();
         ReplyToCaller(wxS("exportcsv"), path);
         return;
     }
-    if (!ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(LocalDataOpener::EncryptedDataKey), path)) {
-        app.CloseProgressWindow();
+    const int error = ExportWriter::WriteEncryptedCopy(app.properties.GetBytes(OpenHandOver::EncryptedDataKey), path);
+    if (error != 0) {
+        app.CloseProgressWindow(this);
+        ExportWriter::ShowFailure(path, error);
         return;
     }
     AddLocation(path);

@@ -2,6 +2,7 @@
 
 #include "messaging/wxEVENT.h"
 #include "ui/common/FieldErrorDisplay.h"
+#include "ui/common/FieldFocus.h"
 #include "ui/export/ExportChoices.h"
 #include "ui/export/FBframeexport.h"
 
@@ -9,12 +10,13 @@
 // the encrypted copy of the open data itself and leaves the CSV to the main
 // window, which holds the vault. It answers its caller with "exportsuccess",
 // "exportcsv" (with "filepath") or "ok", and the caller closes it.
-class Frameexport : public FBframeexport {
+class Frameexport : public FBframeexport, public FieldFocus {
 public:
     static constexpr int EventId = 17;
 
-    // request names the caller, its event id and the completion command.
-    explicit Frameexport(const wxEVENT& request);
+    // request names the caller, its event id and the completion command; the
+    // window floats on parent.
+    explicit Frameexport(const wxEVENT& request, wxWindow* parent = nullptr);
     ~Frameexport() override;
 
     // Messages addressed to the window; none asks anything of it.
@@ -22,6 +24,9 @@ public:
 
     // The user's documents folder, where the default output files go.
     static wxString DocumentsFolder();
+
+    // FieldFocus: the first field showing an error, else the password.
+    wxWindow* FieldNeedingAttention() override;
 
 protected:
     void OnClose(wxCloseEvent& event) override;

@@ -20,7 +20,7 @@ constexpr int Gap = 5;
 
 FBframefeedback::FBframefeedback(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, _("Send Feedback to ") + wxString(ServiceDomain), wxDefaultPosition, wxDefaultSize,
-          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL)
+          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL | wxFRAME_FLOAT_ON_PARENT)
 {
     panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     const int gap = FromDIP(Gap);

@@ -5,6 +5,8 @@
 #include "messaging/XmlData.h"
 #include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
+#include "ui/common/KeyboardNavigation.h"
+#include "ui/common/WindowStacking.h"
 #include "ui/feedback/FeedbackRequest.h"
 #include "ui/open/ServerFetcher.h"
 
@@ -26,8 +28,8 @@ const wxString ThanksText = wxS("Your feedback was successfully sent.\n\nThank y
 
 }  // namespace
 
-Framefeedback::Framefeedback(const wxEVENT& request)
-    : m_callerRequest(request), m_emailError(emailField, emailErrorIcon, emailErrorText),
+Framefeedback::Framefeedback(const wxEVENT& request, wxWindow* parent)
+    : FBframefeedback(parent), m_callerRequest(request), m_emailError(emailField, emailErrorIcon, emailErrorText),
       m_subjectError(subjectField, subjectErrorIcon, subjectErrorText),
       m_messageError(messageField, messageErrorIcon, messageErrorText)
 {
@@ -41,7 +43,20 @@ Framefeedback::Framefeedback(const wxEVENT& request)
         subjectField->SetSelection(0);
     else if (subject == wxS("suggestion"))
         subjectField->SetSelection(1);
+    for (FieldErrorDisplay* error : {&m_emailError, &m_subjectError, &m_messageError})
+        ClearErrorOnEdit(*error);
+    KeyboardNavigation::SkipComboArrow(subjectField);
+    KeyboardNavigation::OnEscape(this, [this] { ReplyToCaller(wxS("ok")); });
     Bind(wxEVT_MESSAGE, &Framefeedback::Events, this, EventId);
+}
+
+wxWindow* Framefeedback::FieldNeedingAttention()
+{
+    for (const FieldErrorDisplay* error : {&m_emailError, &m_subjectError, &m_messageError}) {
+        if (error->IsShown())
+            return error->Field();
+    }
+    return emailField;
 }
 
 Framefeedback::~Framefeedback()
@@ -59,29 +74,16 @@ void Framefeedback::OnCancel(wxCommandEvent&)
     ReplyToCaller(wxS("ok"));
 }
 
-void Framefeedback::OnEmailFocus(wxFocusEvent& event)
-{
-    ClearError(m_emailError, event);
-}
-
-void Framefeedback::OnSubjectFocus(wxFocusEvent& event)
-{
-    ClearError(m_subjectError, event);
-}
-
-void Framefeedback::OnMessageFocus(wxFocusEvent& event)
-{
-    ClearError(m_messageError, event);
-}
-
 // The error lines take room in the form only while they are shown.
-void Framefeedback::ClearError(FieldErrorDisplay& error, wxFocusEvent& event)
+void Framefeedback::ClearErrorOnEdit(FieldErrorDisplay& error)
 {
-    event.Skip();
-    if (!error.IsShown())
-        return;
-    error.Clear();
-    panel->Layout();
+    error.Field()->Bind(wxEVT_TEXT, [this, &error](wxCommandEvent& event) {
+        event.Skip();
+        if (!error.IsShown())
+            return;
+        error.Clear();
+        panel->Layout();
+    });
 }
 
 void Framefeedback::OnSend(wxCommandEvent&)
@@ -103,13 +105,14 @@ void Framefeedback::OnSend(wxCommandEvent&)
     }
     if (failed) {
         panel->Layout();
+        WindowStacking::FocusField(this);
         return;
     }
 
     App& app = TheApp();
     if (!app.threadSend)
         return;
-    app.ShowProgressWindow();
+    app.ShowProgressWindow(this);
     wxEVENT request(0);
     FeedbackRequest::SetFields(
         request, email, subject, message, app.properties, app.osInfo.get(), app.browserInfo.get());
@@ -126,13 +129,14 @@ void Framefeedback::Events(wxEVENT& message)
 void Framefeedback::FeedbackAnswered(wxEVENT& message)
 {
     App& app = TheApp();
-    app.CloseProgressWindow();
+    app.CloseProgressWindow(this);
     std::unique_ptr<XmlData> response(
         static_cast<XmlData*>(message.HasParam(wxS("_xmldata")) ? message.TakePointerParam(wxS("_xmldata")) : nullptr));
     const int32_t rc = message.GetLongParam(wxS("rc"));
     if (rc != 0) {
         DialogSeam::ShowMessage(wxGetTranslation(ServerFetcher::ConnectivityFailureCaption),
-            wxGetTranslation(ConnectivityText) + wxString::Format(wxS("%d"), static_cast<int>(rc)), MessageIcon::Error);
+            wxGetTranslation(ConnectivityText) + wxString::Format(wxS("%d"), static_cast<int>(rc)), MessageIcon::Error,
+            wxOK, this);
         return;
     }
     const wxString result = ServerFetcher::GetXMLRC(response.get());
@@ -140,7 +144,8 @@ void Framefeedback::FeedbackAnswered(wxEVENT& message)
         ReportError(false, wxString::Format(wxS("fobbetfeedbackack error invalid xmlrc=%s"), result));
         return;
     }
-    DialogSeam::ShowMessage(wxGetTranslation(ThanksCaption), wxGetTranslation(ThanksText), MessageIcon::Information);
+    DialogSeam::ShowMessage(
+        wxGetTranslation(ThanksCaption), wxGetTranslation(ThanksText), MessageIcon::Information, wxOK, this);
     ReplyToCaller(wxS("ok"));
 }
 

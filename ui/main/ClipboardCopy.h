@@ -3,7 +3,8 @@
 #include <wx/string.h>
 
 // Puts text on the clipboard, marked for clipboard managers as a secret
-// ("x-kde-passwordManagerHint" = "secret") so their histories skip it.
+// ("x-kde-passwordManagerHint" = "secret") so their histories skip it
+// (SecretClipboard).
 class ClipboardCopy {
 public:
     // Puts text on the clipboard and reads it back; a failure is tried again

@@ -113,7 +113,7 @@ void FBframe::CreateMenus()
         _("Run the Tessarin Installer/Importer"), wxART_EXECUTABLE_FILE);
     m_refreshId = menuItemRefresh->GetId();
     m_installerId = menuItemInstaller->GetId();
-    menuItemExit = AddItem(menuFile, wxID_ANY, _("E&xit") + wxS("\tCTRL+x"), _("Exit the application"), wxART_QUIT);
+    menuItemExit = AddItem(menuFile, wxID_ANY, _("E&xit") + wxS("\tCTRL+q"), _("Exit the application"), wxART_QUIT);
     menubar->Append(menuFile, _("&File"));
 
     menuEdit = new wxMenu();
@@ -253,6 +253,9 @@ void FBframe::CreateClientArea()
 
     SetSashOnFirstIdle(outerSplitter, FromDIP(220));
     SetSashOnFirstIdle(middleSplitter, -FromDIP(250));
+    // The window manager maximises the window after its first idle event:
+    // the site list takes the room it gains, the bottom area keeps its height.
+    middleSplitter->SetSashGravity(1.0);
     SetSashOnFirstIdle(innerSplitter, FromDIP(326));
 }
 
@@ -261,9 +264,10 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
     auto* panel = new wxPanel(parent);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-    notesTitle = new wxTextCtrl(panel, wxID_ANY, _(" Notes"));
-    notesTitle->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    sizer->Add(notesTitle, 0, wxEXPAND);
+    // The pane's title: a label, so it is no stop for Tab.
+    notesTitle = new wxStaticText(panel, wxID_ANY, _("Notes"));
+    notesTitle->SetFont(notesTitle->GetFont().Bold());
+    sizer->Add(notesTitle, 0, wxEXPAND | wxALL, FromDIP(4));
 
     repromptBar = new wxPanel(panel);
     repromptBar->SetBackgroundColour(wxColour(255, 255, 147));
@@ -295,10 +299,21 @@ void FBframe::OnSplitterFirstIdle(wxIdleEvent& event)
 {
     event.Skip();
     auto* splitter = static_cast<wxSplitterWindow*>(event.GetEventObject());
-    splitter->Unbind(wxEVT_IDLE, &FBframe::OnSplitterFirstIdle, this);
     const auto position = m_firstSashPositions.find(splitter);
-    if (position == m_firstSashPositions.end())
+    if (position == m_firstSashPositions.end()) {
+        splitter->Unbind(wxEVT_IDLE, &FBframe::OnSplitterFirstIdle, this);
         return;
+    }
+    // Under a window manager the window may still be small at its first idle
+    // events (it is maximised a moment later); the sash is placed once it
+    // fits, so a position from the bottom is not cut short.
+    const wxSize size = splitter->GetClientSize();
+    const int extent = splitter->GetSplitMode() == wxSPLIT_VERTICAL ? size.x : size.y;
+    const int wanted = position->second < 0 ? extent + position->second : position->second;
+    const int minimum = splitter->GetMinimumPaneSize();
+    if (wanted < minimum || extent - wanted - splitter->GetSashSize() < minimum)
+        return;
+    splitter->Unbind(wxEVT_IDLE, &FBframe::OnSplitterFirstIdle, this);
     splitter->SetSashPosition(position->second);
     m_firstSashPositions.erase(position);
 }

@@ -95,7 +95,7 @@ public:
     wxPanel* bottomPanel = nullptr;
     wxSplitterWindow* innerSplitter = nullptr;
     wxPanel* notesPanel = nullptr;
-    wxTextCtrl* notesTitle = nullptr;
+    wxStaticText* notesTitle = nullptr;
     wxPanel* repromptBar = nullptr;
     wxStaticText* repromptText = nullptr;
     wxButton* revealButton = nullptr;

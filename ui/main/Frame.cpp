@@ -7,9 +7,12 @@
 #include "ui/app/App.h"
 #include "ui/app/VaultLock.h"
 #include "ui/common/DialogSeam.h"
+#include "ui/common/WindowStacking.h"
 #include "ui/main/ListPresenter.h"
+#include "ui/main/SiteListCtrl.h"
 #include "vault/VaultData.h"
 
+#include <wx/button.h>
 #include <wx/datetime.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -46,7 +49,9 @@ const int DataTools[] = {
 }  // namespace
 
 Frame::Frame()
-    : m_siteCommands(toolbar, siteList), m_searchBox(toolbar, [this] { m_lists->ShowSearchResults(); }),
+    : m_siteCommands(toolbar, siteList),
+      m_searchBox(
+          toolbar, [this] { m_lists->ShowSearchResults(); }, [this] { return PasswordsShown(); }),
       m_replies(*this)
 {
     searchCtrl = m_searchBox.Control();
@@ -61,12 +66,18 @@ Frame::Frame()
     statusBar->SetFieldsCount(2, widths);
     m_lists = std::make_unique<ListPresenter>(*this, searchCtrl, [this] { return PasswordsShown(); });
     EnableDataCommands(false);
+    siteList->Bind(wxEVT_LIST_ITEM_DESELECTED, &Frame::OnSiteListDeselected, this);
+    m_focusCycle = std::make_unique<FocusCycle>(
+        this, std::vector<wxWindow*>{searchCtrl, groupList, siteList, revealButton, notesText, detailList}, searchCtrl);
+    // The secondary windows wait for this window to be on the screen.
+    WindowStacking::WatchMapping(this);
     Bind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
 }
 
 Frame::~Frame()
 {
     Unbind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
+    siteList->Unbind(wxEVT_LIST_ITEM_DESELECTED, &Frame::OnSiteListDeselected, this);
 }
 
 void Frame::EnableDataCommands(bool enable)
@@ -285,7 +296,7 @@ void Frame::OnMenuAbout(wxCommandEvent&)
     const wxString version = TheApp().properties.GetString(wxS("TessarinVersion"), NO_DEFAULT);
     const wxString notice = WidenYears(LegalNotice, NoticeStartYear, wxDateTime::Now().GetYear());
     DialogSeam::ShowMessage(_("About ") + ProductName, ProductName + wxS("\nVersion ") + version + wxS(" ") + notice,
-        MessageIcon::Information);
+        MessageIcon::Information, wxOK, this);
 }
 
 void Frame::OnGroupListSelected(wxListEvent& event)
@@ -300,9 +311,15 @@ void Frame::OnSiteListSelected(wxListEvent& event)
     m_lists->SiteSelectionChanged(event.GetIndex());
 }
 
+void Frame::OnSiteListDeselected(wxListEvent& event)
+{
+    event.Skip();
+    m_lists->SiteDeselected();
+}
+
 void Frame::OnRevealNote(wxCommandEvent&)
 {
-    if (RepromptMasterPassword())
+    if (m_lists->NotesHeldBack() && RepromptMasterPassword())
         m_lists->RevealNotes();
 }
 

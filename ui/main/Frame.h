@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/main/FBframe.h"
+#include "ui/main/FocusCycle.h"
 #include "ui/main/OpenExportReplies.h"
 #include "ui/main/PaneLayouts.h"
 #include "ui/main/SearchBox.h"
@@ -131,6 +132,7 @@ protected:
 
 private:
     void RemoveUnusedCommands();
+    void OnSiteListDeselected(wxListEvent& event);
     void ShowFeedbackWindow(const wxString& subject);
 
     std::shared_ptr<const VaultData> m_vault;
@@ -141,4 +143,6 @@ private:
     // The lists get their columns after the panes and the status bar are set
     // up, so the constructor makes this in its body.
     std::unique_ptr<ListPresenter> m_lists;
+    // Tab, Shift+Tab and Ctrl+F; made once the search box exists.
+    std::unique_ptr<FocusCycle> m_focusCycle;
 };

@@ -43,7 +43,7 @@ void ListPresenter::ShowGroupsOf(std::shared_ptr<const VaultData> vault)
 void ListPresenter::Forget()
 {
     m_details.Clear();
-    m_notes.Forget();
+    m_notes.Clear();
     m_sites->Forget();
     m_groups.Fill(m_sites->rows);
 }
@@ -66,6 +66,8 @@ void ListPresenter::ShowSearchResults()
         return;
     }
     m_groups.SelectOnly(results);
+    // The refill leaves no site selected.
+    m_notes.Clear();
     m_sites->rows.Search(m_search->GetValue().utf8_string(), m_sites->passwordsShown());
     SortAndShowSites(SiteRows::Name);
     m_groups.SetTotal(results, m_sites->rows.Count());
@@ -93,6 +95,16 @@ void ListPresenter::SiteSelectionChanged(long row)
     m_notes.Show(site, m_sites->passwordsShown());
     const wxWindowUpdateLocker frozen(m_detailList);
     m_details.Show(site);
+}
+
+void ListPresenter::SiteDeselected()
+{
+    SiteSelectionChanged(ListLookup::NextSelected(m_sites, -1));
+}
+
+bool ListPresenter::NotesHeldBack() const
+{
+    return m_sites->GetSelectedItemCount() == 1 && m_notes.HoldsHidden();
 }
 
 void ListPresenter::SortSitesBy(int column)

@@ -21,7 +21,7 @@ struct VaultData;
 // Keeps the group, site and detail lists and the notes of the main window in
 // step: a vault fills the groups, a chosen group or a search refills the
 // sites, a chosen site shows its details and notes, and a click on a column
-// header sorts that list by the column.
+// header sorts that list by the column. A refill shows no notes.
 class ListPresenter {
 public:
     // search holds the text the Search Results group shows the sites of;
@@ -39,7 +39,14 @@ public:
     void ShowSearchResults();
 
     void GroupSelectionChanged();
+    // row was selected: with it the only site selected, its details and
+    // notes are shown; with none or several, none.
     void SiteSelectionChanged(long row);
+    // A site left the selection: what is shown follows what is left.
+    void SiteDeselected();
+    // True while exactly one site is selected and its notes wait behind the
+    // reprompt bar.
+    bool NotesHeldBack() const;
     void RevealNotes() { m_notes.RevealHidden(); }
     // Lets go of the vault: every list, the details and the notes empty.
     void Forget();

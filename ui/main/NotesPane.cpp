@@ -27,41 +27,43 @@ void NotesPane::Show(const Account& site, bool passwordsShown)
 {
     const std::string_view notes = site.attributes.Get("extra");
     const bool hidden = SiteFacts::Protected(site) && !passwordsShown && !notes.empty();
-    if (hidden) {
-        TheApp().properties.SetString(HiddenNotesKey, ToWxString(notes));
-        m_text->Clear();
-        m_text->SetBackgroundColour(Hidden);
-        m_repromptBar->Show();
-    } else {
-        // The colour first: wxGTK gives inserted text the background set at
-        // that time.
-        m_text->SetBackgroundColour(Shown);
-        m_text->SetValue(ToWxString(notes));
-        m_repromptBar->Hide();
+    if (!hidden) {
+        ShowOpen(ToWxString(notes));
+        return;
     }
+    TheApp().properties.SetString(HiddenNotesKey, ToWxString(notes));
+    m_text->Clear();
+    m_text->SetBackgroundColour(Hidden);
     m_text->Refresh();
+    m_repromptBar->Show();
     m_panel->Layout();
 }
 
 void NotesPane::Clear()
 {
-    m_text->Clear();
+    ShowOpen(wxString());
 }
 
-void NotesPane::Forget()
+bool NotesPane::HoldsHidden() const
 {
-    m_text->Clear();
-    m_repromptBar->Hide();
-    TheApp().properties.Wipe(HiddenNotesKey);
-    m_panel->Layout();
+    return TheApp().properties.HasString(HiddenNotesKey);
 }
 
 void NotesPane::RevealHidden()
 {
+    ShowOpen(TheApp().properties.GetString(HiddenNotesKey, NO_DEFAULT));
+    m_panel->Refresh();
+}
+
+// Notes held back are wiped whenever others, or none, take their place.
+void NotesPane::ShowOpen(const wxString& notes)
+{
+    TheApp().properties.Wipe(HiddenNotesKey);
+    // The colour first: wxGTK gives inserted text the background set at
+    // that time.
     m_text->SetBackgroundColour(Shown);
-    m_text->SetValue(TheApp().properties.GetString(HiddenNotesKey, NO_DEFAULT));
+    m_text->SetValue(notes);
     m_text->Refresh();
     m_repromptBar->Hide();
     m_panel->Layout();
-    m_panel->Refresh();
 }

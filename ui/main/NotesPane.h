@@ -1,24 +1,30 @@
 #pragma once
 
+#include <wx/string.h>
+
 class wxPanel;
 class wxTextCtrl;
 struct Account;
 
 // The notes of the selected site. The notes of a protected site wait behind
 // the reprompt bar, while the passwords are hidden, until the user reveals
-// them.
+// them; they are kept only while they wait.
 class NotesPane {
 public:
     NotesPane(wxPanel* panel, wxTextCtrl* text, wxPanel* repromptBar);
 
     void Show(const Account& site, bool passwordsShown);
+    // Shows no notes: the bar hidden, the text empty on its usual
+    // background, and notes held back wiped.
     void Clear();
-    // Empty, the reprompt bar hidden, and the notes it held back wiped.
-    void Forget();
+    // True while notes wait behind the bar.
+    bool HoldsHidden() const;
     // Shows the notes the reprompt bar held back.
     void RevealHidden();
 
 private:
+    void ShowOpen(const wxString& notes);
+
     wxPanel* m_panel;
     wxTextCtrl* m_text;
     wxPanel* m_repromptBar;

@@ -1,6 +1,7 @@
 #include "ui/main/OpenExportReplies.h"
 
 #include "app/Diagnostics.h"
+#include "app/OpenHandOver.h"
 #include "crypto/SecureWipe.h"
 #include "messaging/wxEVENT.h"
 #include "ui/app/App.h"
@@ -31,9 +32,11 @@ void OpenExportReplies::OpenDone(wxEVENT& message)
         if (app.vaultLock)
             app.vaultLock->ForgetShownVault();
         m_window.PopulateLists(std::move(vault));
-        app.CloseOpenWindow();
+        app.CloseOpenWindow(App::OpenOutcome::VaultShown);
+    } else {
+        // The open window stays for another try, which stages afresh.
+        OpenHandOver(app.properties).Discard();
     }
-    app.CloseProgressWindow();
     if (document)
         SecureWipe(*document);
 }
@@ -57,9 +60,15 @@ void OpenExportReplies::ExportDone(wxEVENT& message)
     if (action == wxS("exportcsv")) {
         const std::shared_ptr<const VaultData>& vault = m_window.Vault();
         const wxString path = message.GetStringParam(wxS("filepath"));
-        if (!vault || !ExportWriter::WriteCsv(*vault, path)) {
-            ReportError(vault != nullptr, wxS("Frame::ExportDone() no vault to export"));
-            app.CloseProgressWindow();
+        if (!vault) {
+            ReportError(false, wxS("Frame::ExportDone() no vault to export"));
+            app.CloseProgressWindow(app.frameexport);
+            return;
+        }
+        const int error = ExportWriter::WriteCsv(*vault, path);
+        if (error != 0) {
+            app.CloseProgressWindow(app.frameexport);
+            ExportWriter::ShowFailure(path, error);
             return;
         }
         message.SetStringParam(wxS("action"), wxS("exportsuccess"));
@@ -67,7 +76,7 @@ void OpenExportReplies::ExportDone(wxEVENT& message)
         return;
     }
     if (action == wxS("exportsuccess")) {
-        app.CloseProgressWindow();
+        app.CloseProgressWindow(app.frameexport);
         DialogSeam::ShowMessage(wxGetTranslation(ExportWriter::SuccessCaption),
             ExportWriter::SuccessText(app.properties.GetString(wxS("encrypteddatatype"), wxString())),
             MessageIcon::Information);

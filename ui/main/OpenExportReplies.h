@@ -6,7 +6,9 @@ class wxEVENT;
 // What the main window does with the replies of the open and export windows:
 // it parses the decrypted document the open window hands over and shows the
 // vault, writes its vault copy as CSV when the export window asks for it,
-// and closes those windows and the progress window once they are done.
+// and closes those windows once they are done. The open window lets go of
+// the progress window before it hands over; the export window's hold ends
+// here.
 class OpenExportReplies {
 public:
     explicit OpenExportReplies(Frame& window) : m_window(window) {}

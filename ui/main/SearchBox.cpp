@@ -11,9 +11,10 @@ constexpr int Width = 500;
 
 }  // namespace
 
-SearchBox::SearchBox(wxToolBar* toolbar, std::function<void()> search)
-    : m_search(std::move(search)), m_ctrl(new wxSearchCtrl(toolbar, wxID_ANY, wxString(), wxDefaultPosition,
-                                       wxSize(toolbar->FromDIP(Width), -1), wxTE_PROCESS_ENTER | wxBORDER_SUNKEN))
+SearchBox::SearchBox(wxToolBar* toolbar, std::function<void()> search, std::function<bool()> passwordsShown)
+    : m_search(std::move(search)), m_passwordsShown(std::move(passwordsShown)),
+      m_ctrl(new wxSearchCtrl(toolbar, wxID_ANY, wxString(), wxDefaultPosition, wxSize(toolbar->FromDIP(Width), -1),
+          wxTE_PROCESS_ENTER | wxBORDER_SUNKEN))
 {
     m_ctrl->SetName(wxS("searchCtrl"));
     m_ctrl->ShowSearchButton(true);
@@ -63,7 +64,8 @@ void SearchBox::OnEnter(wxCommandEvent& event)
     const wxString text = m_ctrl->GetValue();
     if (text.empty())
         return;
-    m_history.Record(text);
+    if (!m_passwordsShown())
+        m_history.Record(text);
     m_search();
 }
 

@@ -10,12 +10,14 @@ class wxToolBar;
 
 // The search box on the toolbar, with the search history as its menu. Every
 // change of the text searches; Enter also puts the text first in the
-// history, the cancel button takes it out of the history and empties the
-// box, and a text chosen from the history is searched for again.
+// history, unless the passwords are shown (the text may then hold part of
+// one), the cancel button takes it out of the history and empties the box,
+// and a text chosen from the history is searched for again.
 class SearchBox {
 public:
-    // search runs the search for the box's text.
-    SearchBox(wxToolBar* toolbar, std::function<void()> search);
+    // search runs the search for the box's text; passwordsShown tells
+    // whether the passwords are shown.
+    SearchBox(wxToolBar* toolbar, std::function<void()> search, std::function<bool()> passwordsShown);
     ~SearchBox();
 
     wxSearchCtrl* Control() const { return m_ctrl; }
@@ -33,5 +35,6 @@ private:
 
     SearchHistory m_history;
     std::function<void()> m_search;
+    std::function<bool()> m_passwordsShown;
     wxSearchCtrl* m_ctrl;
 };

@@ -5,6 +5,8 @@
 
 #include <wx/datetime.h>
 
+#include <algorithm>
+
 SiteListCtrl::SiteListCtrl(wxWindow* parent, long style)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style | wxLC_VIRTUAL)
 {
@@ -15,9 +17,19 @@ SiteListCtrl::SiteListCtrl(wxWindow* parent, long style)
 
 void SiteListCtrl::ShowRows()
 {
+    const bool sorted = rows.Generation() == m_shownGeneration && rows.Count() == m_shownSites.size();
+    long focusedSite = -1;
+    const std::vector<uint32_t> selected = sorted ? SelectedSites(focusedSite) : std::vector<uint32_t>();
+    m_restoringSelection = sorted;
     if (GetItemCount() > 0)
         SetItemState(-1, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     SetItemCount(static_cast<long>(rows.Count()));
+    m_shownGeneration = rows.Generation();
+    m_shownSites.resize(rows.Count());
+    for (size_t row = 0; row < rows.Count(); ++row)
+        m_shownSites[row] = rows.SiteIndex(row);
+    SelectSites(selected, focusedSite);
+    m_restoringSelection = false;
     Refresh();
 }
 
@@ -27,8 +39,50 @@ void SiteListCtrl::Forget()
     m_hovered = -1;
     DeleteAllItems();
     rows.Reset(nullptr);
+    m_shownSites.clear();
     SetItemCount(0);
     Refresh();
+}
+
+std::vector<uint32_t> SiteListCtrl::SelectedSites(long& focusedSite) const
+{
+    std::vector<uint32_t> sites;
+    for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        sites.push_back(m_shownSites[static_cast<size_t>(row)]);
+    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    focusedSite = focused == -1 ? -1 : static_cast<long>(m_shownSites[static_cast<size_t>(focused)]);
+    return sites;
+}
+
+void SiteListCtrl::SelectSites(const std::vector<uint32_t>& sites, long focusedSite)
+{
+    if (sites.empty() && focusedSite == -1)
+        return;
+    std::vector<long> rowOfSite(rows.SiteCount(), -1);
+    for (size_t row = 0; row < m_shownSites.size(); ++row)
+        rowOfSite[m_shownSites[row]] = static_cast<long>(row);
+    long firstSelected = -1;
+    for (const uint32_t site : sites) {
+        const long row = rowOfSite[site];
+        SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        firstSelected = firstSelected == -1 ? row : std::min(firstSelected, row);
+    }
+    const long focused = focusedSite == -1 ? -1 : rowOfSite[static_cast<size_t>(focusedSite)];
+    if (focused != -1)
+        SetItemState(focused, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    const long shown = focused != -1 ? focused : firstSelected;
+    if (shown != -1)
+        EnsureVisible(shown);
+}
+
+bool SiteListCtrl::TryBefore(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (m_restoringSelection &&
+        (type == wxEVT_LIST_ITEM_SELECTED || type == wxEVT_LIST_ITEM_DESELECTED || type == wxEVT_LIST_ITEM_FOCUSED))
+        return true;
+    return wxListCtrl::TryBefore(event);
 }
 
 void SiteListCtrl::SetHoveredRow(long row)

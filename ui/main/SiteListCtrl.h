@@ -4,7 +4,9 @@
 
 #include <wx/listctrl.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // The site list: a virtual report list over a SiteRows index, so filling it
 // with tens of thousands of sites costs no more than setting its row count.
@@ -18,7 +20,10 @@ public:
     std::function<bool()> passwordsShown;
     int defaultImage = -1;
 
-    // Shows the rows as they are now: the count, no selection.
+    // Shows the rows as they are now. Rows replaced since they were last
+    // shown start with no selection; rows only sorted keep their selected
+    // sites selected and the focused one focused and in view, as a list
+    // sort does.
     void ShowRows();
     // No rows, no vault, and nothing kept of the rows drawn.
     void Forget();
@@ -32,13 +37,25 @@ public:
     static wxString ModifiedText(int32_t seconds);
 
 protected:
+    // While a sort puts the selection back, the list's selection events are
+    // not passed on: the same sites stay selected.
+    bool TryBefore(wxEvent& event) override;
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
     wxItemAttr* OnGetItemAttr(long item) const override;
 
 private:
+    // The selected sites (vault indices) and the focused one (-1: none) of
+    // the rows as they were last shown.
+    std::vector<uint32_t> SelectedSites(long& focusedSite) const;
+    void SelectSites(const std::vector<uint32_t>& sites, long focusedSite);
+
     mutable wxItemAttr m_odd;
     mutable wxItemAttr m_even;
     mutable wxItemAttr m_hover;
     long m_hovered = -1;
+    // What the rows held when they were last shown.
+    std::vector<uint32_t> m_shownSites;
+    uint64_t m_shownGeneration = 0;
+    bool m_restoringSelection = false;
 };

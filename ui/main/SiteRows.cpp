@@ -52,6 +52,7 @@ void SiteRows::Reset(std::shared_ptr<const VaultData> vault)
 {
     m_vault = std::move(vault);
     m_rows.clear();
+    ++m_generation;
     m_lastTouch.clear();
     m_bits.clear();
     m_groupOf.clear();
@@ -147,6 +148,7 @@ const Account& SiteRows::Site(size_t row) const
 void SiteRows::ShowGroups(const std::vector<std::string>& names)
 {
     m_rows.clear();
+    ++m_generation;
     if (!m_vault)
         return;
     bool all = false;
@@ -226,6 +228,7 @@ void SiteRows::AddHits(const std::string& haystack, const std::vector<uint32_t>&
 void SiteRows::Search(std::string_view needle, bool passwordsShown)
 {
     m_rows.clear();
+    ++m_generation;
     if (!m_vault)
         return;
     const std::string lower = TextFold::Lower(needle);
@@ -259,8 +262,9 @@ void SiteRows::SortByName(int direction)
 }
 
 // The texts of the prepared columns are compared as their lower-cased
-// UTF-8 bytes, which order as their code points; the password, not
-// prepared, is folded as it is compared.
+// UTF-8 bytes, which order as their code points. The password and the
+// username as shown (a site without logins shows its own "username", which
+// search does not look in) are folded as they are compared.
 void SiteRows::Sort(Column column, int direction)
 {
     if (!m_vault)
@@ -277,10 +281,13 @@ void SiteRows::Sort(Column column, int direction)
     }
     std::vector<std::pair<std::string_view, uint32_t>> keys;
     keys.reserve(m_rows.size());
-    const int field = column == Group ? 0 : column == Url ? 2 : column == Username ? 4 : -1;
+    const int field = column == Group ? 0 : column == Url ? 2 : -1;
     for (const uint32_t site : m_rows) {
-        if (field < 0)
-            keys.emplace_back(SiteFacts::Password(m_vault->accounts[site]), site);
+        const Account& account = m_vault->accounts[site];
+        if (column == Username)
+            keys.emplace_back(SiteFacts::Username(account), site);
+        else if (field < 0)
+            keys.emplace_back(SiteFacts::Password(account), site);
         else
             keys.emplace_back(Text(site, static_cast<size_t>(field)), site);
     }

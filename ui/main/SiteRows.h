@@ -41,6 +41,11 @@ public:
 
     size_t Count() const { return m_rows.size(); }
     const Account& Site(size_t row) const;
+    // The row's site as its index in the vault.
+    uint32_t SiteIndex(size_t row) const { return m_rows[row]; }
+    // Moves on each time the rows are replaced (another vault, group or
+    // search), not when they are only sorted.
+    uint64_t Generation() const { return m_generation; }
     int32_t LastTouch(size_t row) const { return m_lastTouch[m_rows[row]]; }
 
     // Of every site of the vault, listed or not (site is its index in the
@@ -65,12 +70,14 @@ private:
     static void AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, size_t fieldsPerSite,
         const std::string& needle, std::vector<bool>& hit);
 
-    // Prepared texts a site: group, name, url, notes, username.
+    // Prepared texts a site: group, name, url, notes, and the first login's
+    // username (what search looks in).
     static constexpr size_t TextFields = 5;
     static constexpr size_t NameField = 1;
 
     std::shared_ptr<const VaultData> m_vault;
     std::vector<uint32_t> m_rows;
+    uint64_t m_generation = 0;
     std::vector<int32_t> m_lastTouch;
     std::vector<uint8_t> m_bits;
     std::vector<uint32_t> m_groupOf;

@@ -12,7 +12,8 @@
 
 const wxString Dialoggrid::LostDevicePage = wxS("/griddisable.php?cmd=sendemail&username=");
 
-Dialoggrid::Dialoggrid(const wxString& accountName, const wxString& challenge) : accountName(accountName)
+Dialoggrid::Dialoggrid(const wxString& accountName, const wxString& challenge, wxWindow* parent)
+    : FBdialoggrid(parent), accountName(accountName)
 {
     SetIcons(Icons::FrameIcons());
     if (accountName.empty())

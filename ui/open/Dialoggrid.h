@@ -10,8 +10,9 @@ class Dialoggrid : public FBdialoggrid {
 public:
     static const wxString LostDevicePage;  // "/griddisable.php?cmd=sendemail&username="
 
-    // accountName empty: created for a data file, no lost-grid link.
-    Dialoggrid(const wxString& accountName, const wxString& challenge);
+    // accountName empty: created for a data file, no lost-grid link. The
+    // dialog belongs to parent, the window that asks.
+    Dialoggrid(const wxString& accountName, const wxString& challenge, wxWindow* parent = nullptr);
 
     bool IsGridComplete() const;
     // Each cell's value followed by ",", the last one too.

@@ -11,7 +11,8 @@
 
 const wxString Dialogozmira::LostDevicePage = wxS("/ozmiradisable.php?cmd=sendemail&username=");
 
-Dialogozmira::Dialogozmira(const wxString& accountName, bool offline) : accountName(accountName)
+Dialogozmira::Dialogozmira(const wxString& accountName, bool offline, wxWindow* parent)
+    : FBdialogozmira(parent), accountName(accountName)
 {
     SetIcons(Icons::FrameIcons());
     if (accountName.empty())

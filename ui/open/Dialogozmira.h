@@ -11,7 +11,7 @@ public:
     static const wxString LostDevicePage;  // "/ozmiradisable.php?cmd=sendemail&username="
 
     // accountName empty: created for a data file, no lost-device link.
-    Dialogozmira(const wxString& accountName, bool offline);
+    Dialogozmira(const wxString& accountName, bool offline, wxWindow* parent = nullptr);
 
     bool IsOtpEntered() const;
     wxString GetOtp() const;

@@ -10,7 +10,8 @@
 
 const wxString Dialogyubikey::LostDevicePage = wxS("/lostkey.php?cmd=sendemail&username=");
 
-Dialogyubikey::Dialogyubikey(const wxString& accountName) : accountName(accountName)
+Dialogyubikey::Dialogyubikey(const wxString& accountName, wxWindow* parent)
+    : FBdialogyubikey(parent), accountName(accountName)
 {
     SetIcons(Icons::FrameIcons());
     if (accountName.empty())

@@ -10,7 +10,7 @@ public:
     static const wxString LostDevicePage;  // "/lostkey.php?cmd=sendemail&username="
 
     // accountName empty: created for a data file, no lost-key link.
-    explicit Dialogyubikey(const wxString& accountName);
+    explicit Dialogyubikey(const wxString& accountName, wxWindow* parent = nullptr);
 
     // Exactly the 44 characters a YubiKey types.
     bool IsOtpValid() const;

@@ -2,7 +2,9 @@
 
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
+#include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
+#include "ui/open/RefusedAnswerText.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -11,8 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-FBdialoggrid::FBdialoggrid()
-    : wxDialog(nullptr, wxID_ANY, _("Grid Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+FBdialoggrid::FBdialoggrid(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Grid Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -23,6 +25,9 @@ FBdialoggrid::FBdialoggrid()
     instructionText = new wxStaticText(
         this, wxID_ANY, _("For each coordinate listed below, find the value on your grid and enter the value."));
     right->Add(instructionText, 0, wxBOTTOM, FromDIP(12));
+
+    refusedText = new RefusedAnswerText(this);
+    right->Add(refusedText, 0, wxBOTTOM, FromDIP(8));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::OtpIcon());
@@ -56,4 +61,6 @@ FBdialoggrid::FBdialoggrid()
     cells[3]->Bind(wxEVT_TEXT, &FBdialoggrid::OnCell4Text, this);
     authenticateButton->Bind(wxEVT_BUTTON, &FBdialoggrid::OnAuthenticate, this);
     lostDeviceLink->Bind(wxEVT_HYPERLINK, &FBdialoggrid::OnLostDevice, this);
+    // Escape does what the close box does.
+    KeyboardNavigation::OnEscape(this, [this] { Close(); });
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 class wxButton;
+class RefusedAnswerText;
 class wxHyperlinkCtrl;
 class wxHyperlinkEvent;
 class wxStaticBitmap;
@@ -15,10 +16,12 @@ class wxTextCtrl;
 // coordinates. Connects the events to the empty handlers Dialoggrid overrides.
 class FBdialoggrid : public wxDialog {
 public:
-    FBdialoggrid();
+    explicit FBdialoggrid(wxWindow* parent);
 
     wxStaticBitmap* picture = nullptr;
     wxStaticText* instructionText = nullptr;
+    // Shown when the service refused the answer given before.
+    RefusedAnswerText* refusedText = nullptr;
     wxStaticBitmap* icon = nullptr;
     std::array<wxStaticText*, 4> labels{};
     std::array<wxTextCtrl*, 4> cells{};

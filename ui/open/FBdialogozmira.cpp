@@ -2,7 +2,9 @@
 
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
+#include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
+#include "ui/open/RefusedAnswerText.h"
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
@@ -11,8 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-FBdialogozmira::FBdialogozmira()
-    : wxDialog(nullptr, wxID_ANY, _("Ozmira Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+FBdialogozmira::FBdialogozmira(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Ozmira Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -26,6 +28,9 @@ FBdialogozmira::FBdialogozmira()
     instructionText2 = new wxStaticText(
         this, wxID_ANY, _("2. Paste the one time password in the input box below and click 'Authenticate'"));
     right->Add(instructionText2, 0, wxBOTTOM, FromDIP(12));
+
+    refusedText = new RefusedAnswerText(this);
+    right->Add(refusedText, 0, wxBOTTOM, FromDIP(8));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::OtpIcon());
@@ -50,4 +55,6 @@ FBdialogozmira::FBdialogozmira()
     otpText->Bind(wxEVT_TEXT_ENTER, &FBdialogozmira::OnOtpEnter, this);
     authenticateButton->Bind(wxEVT_BUTTON, &FBdialogozmira::OnAuthenticate, this);
     lostDeviceLink->Bind(wxEVT_HYPERLINK, &FBdialogozmira::OnLostDevice, this);
+    // Escape does what the close box does.
+    KeyboardNavigation::OnEscape(this, [this] { Close(); });
 }

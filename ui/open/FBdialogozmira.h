@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 
 class wxButton;
+class RefusedAnswerText;
 class wxHyperlinkCtrl;
 class wxHyperlinkEvent;
 class wxStaticBitmap;
@@ -14,11 +15,13 @@ class wxTextCtrl;
 // overrides.
 class FBdialogozmira : public wxDialog {
 public:
-    FBdialogozmira();
+    explicit FBdialogozmira(wxWindow* parent);
 
     wxStaticBitmap* picture = nullptr;
     wxStaticText* instructionText1 = nullptr;
     wxStaticText* instructionText2 = nullptr;
+    // Shown when the service refused the answer given before.
+    RefusedAnswerText* refusedText = nullptr;
     wxStaticBitmap* icon = nullptr;
     wxTextCtrl* otpText = nullptr;
     wxButton* authenticateButton = nullptr;

@@ -2,7 +2,9 @@
 
 #include "app/ServiceUrl.h"
 #include "ui/common/Icons.h"
+#include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
+#include "ui/open/RefusedAnswerText.h"
 
 #include <wx/hyperlink.h>
 #include <wx/sizer.h>
@@ -10,8 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-FBdialogyubikey::FBdialogyubikey()
-    : wxDialog(nullptr, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+FBdialogyubikey::FBdialogyubikey(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -27,6 +29,9 @@ FBdialogyubikey::FBdialogyubikey()
     right->Add(instructionText2, 0, wxBOTTOM, FromDIP(6));
     instructionText3 = new wxStaticText(this, wxID_ANY, _("3. Hold your fingertip on the touch-button for 2 seconds"));
     right->Add(instructionText3, 0, wxBOTTOM, FromDIP(12));
+
+    refusedText = new RefusedAnswerText(this);
+    right->Add(refusedText, 0, wxBOTTOM, FromDIP(8));
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::YubiKeyIcon());
@@ -47,4 +52,6 @@ FBdialogyubikey::FBdialogyubikey()
 
     otpText->Bind(wxEVT_TEXT_ENTER, &FBdialogyubikey::OnOtpEnter, this);
     lostDeviceLink->Bind(wxEVT_HYPERLINK, &FBdialogyubikey::OnLostDevice, this);
+    // Escape does what the close box does.
+    KeyboardNavigation::OnEscape(this, [this] { Close(); });
 }

@@ -2,6 +2,7 @@
 
 #include <wx/dialog.h>
 
+class RefusedAnswerText;
 class wxHyperlinkCtrl;
 class wxHyperlinkEvent;
 class wxStaticBitmap;
@@ -13,12 +14,14 @@ class wxTextCtrl;
 // the empty handlers Dialogyubikey overrides.
 class FBdialogyubikey : public wxDialog {
 public:
-    FBdialogyubikey();
+    explicit FBdialogyubikey(wxWindow* parent);
 
     wxStaticBitmap* picture = nullptr;
     wxStaticText* instructionText1 = nullptr;
     wxStaticText* instructionText2 = nullptr;
     wxStaticText* instructionText3 = nullptr;
+    // Shown when the service refused the answer given before.
+    RefusedAnswerText* refusedText = nullptr;
     wxStaticBitmap* icon = nullptr;
     wxTextCtrl* otpText = nullptr;
     wxHyperlinkCtrl* lostDeviceLink = nullptr;

@@ -25,8 +25,6 @@ namespace {
 
 constexpr int FormGap = 10;
 constexpr int EmailWidth = 200;
-// Wide enough for the chosen file's name on the browse button.
-constexpr int FilePickerWidth = 140;
 
 wxString ServiceUrl(const wxString& path)
 {
@@ -44,7 +42,7 @@ wxStaticText* BoldText(wxWindow* parent, const wxString& label)
 
 FBframeopen::FBframeopen(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, _("Open Encrypted Data"), wxDefaultPosition, wxSize(548, 453),
-          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL)
+          wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL | wxFRAME_FLOAT_ON_PARENT)
 {
     SetSize(FromDIP(wxSize(548, 453)));
     panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -149,9 +147,16 @@ void FBframeopen::BuildForm(wxSizer* parent)
                             "and decrypt it locally on your computer.  An Internet connection is not required to "
                             "use this option."));
     fileRow->Add(fileRadio, 0, wxALIGN_CENTER_VERTICAL);
+    // GTK's own file chooser button builds a whole file dialog up front,
+    // the costliest part of the window and on the way to the user's first
+    // window; the toolkit's plain browse button opens one only when pressed.
+    // Asking for its text field is what selects it; the field is not shown
+    // (the data-file list below is the field).
     filePicker = new wxFilePickerCtrl(panel, wxID_ANY, wxString(), _("Specify the location of your data file"),
-        wxGetTranslation(DataFileWildcard), wxDefaultPosition, wxSize(FromDIP(FilePickerWidth), -1),
-        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST);
+        wxGetTranslation(DataFileWildcard), wxDefaultPosition, wxDefaultSize,
+        wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
+    filePicker->GetTextCtrl()->Hide();
+    filePicker->SetPickerCtrlGrowable(false);
     filePicker->SetToolTip(_("Specify or browse for your encrypted data file on your computer"));
     fileRow->Add(filePicker, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
     locationColumn->Add(fileRow, 0, wxBOTTOM, FromDIP(4));
@@ -207,6 +212,7 @@ void FBframeopen::FitContent()
 void FBframeopen::ConnectEvents()
 {
     Bind(wxEVT_CLOSE_WINDOW, &FBframeopen::OnClose, this);
+    signUpLink->Bind(wxEVT_HYPERLINK, &FBframeopen::OnSignUp, this);
     emailCombo->Bind(wxEVT_COMBOBOX, &FBframeopen::OnEmailSelected, this);
     emailCombo->Bind(wxEVT_SET_FOCUS, &FBframeopen::OnEmailFocus, this);
     removeEmailButton->Bind(wxEVT_BUTTON, &FBframeopen::OnRemoveEmail, this);

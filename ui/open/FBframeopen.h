@@ -66,6 +66,7 @@ public:
 
 protected:
     virtual void OnClose(wxCloseEvent&) {}
+    virtual void OnSignUp(wxHyperlinkEvent&) {}
     virtual void OnEmailSelected(wxCommandEvent&) {}
     virtual void OnEmailFocus(wxFocusEvent& event) { event.Skip(); }
     virtual void OnRemoveEmail(wxCommandEvent&) {}

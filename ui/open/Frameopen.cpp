@@ -3,15 +3,20 @@
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/EmailAddress.h"
+#include "app/OpenHandOver.h"
 #include "app/SettingsStore.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
 #include "messaging/ThreadSend.h"
 #include "ui/app/App.h"
 #include "ui/common/DialogSeam.h"
+#include "ui/common/KeyboardNavigation.h"
+#include "ui/common/RemovalQuestion.h"
+#include "ui/common/WindowStacking.h"
 #include "ui/open/Dialoggrid.h"
 #include "ui/open/Dialogozmira.h"
 #include "ui/open/Dialogyubikey.h"
+#include "ui/open/RefusedAnswerText.h"
 #include "ui/open/SecretText.h"
 #include "ui/open/UnlockFields.h"
 
@@ -68,8 +73,8 @@ wxString Flag(bool on)
 
 }  // namespace
 
-Frameopen::Frameopen(const wxEVENT& request)
-    : FBframeopen(nullptr), m_settings(*TheApp().settings), m_callerRequest(request),
+Frameopen::Frameopen(const wxEVENT& request, wxWindow* parent)
+    : FBframeopen(parent), m_settings(*TheApp().settings), m_callerRequest(request),
       m_emailError(emailCombo, emailErrorIcon, emailErrorText),
       m_passwordError(passwordText, passwordErrorIcon, passwordErrorText),
       m_dataFileError(dataFileCombo, dataFileErrorIcon, dataFileErrorText), m_localOpener(TheApp().properties, *this),
@@ -77,7 +82,38 @@ Frameopen::Frameopen(const wxEVENT& request)
 {
     LoadSettings();
     UnlockFields::Restore(*this, TheApp().properties);
+    ClearErrorsOnEdit();
+    KeyboardNavigation::SkipComboArrow(emailCombo);
+    KeyboardNavigation::SkipComboArrow(dataFileCombo);
+    KeyboardNavigation::OnEscape(this, [this] {
+        wxCommandEvent cancel(wxEVT_BUTTON, cancelButton->GetId());
+        OnCancel(cancel);
+    });
     Bind(wxEVT_MESSAGE, &Frameopen::Events, this, EventId);
+}
+
+void Frameopen::ClearErrorsOnEdit()
+{
+    const std::pair<wxWindow*, OpenField> fields[] = {
+        {emailCombo, OpenField::Email}, {passwordText, OpenField::Password}, {dataFileCombo, OpenField::DataFile}};
+    for (const auto& field : fields) {
+        const OpenField which = field.second;
+        field.first->Bind(wxEVT_TEXT, [this, which](wxCommandEvent& event) {
+            event.Skip();
+            ClearFieldError(which);
+        });
+    }
+}
+
+wxWindow* Frameopen::FieldNeedingAttention()
+{
+    for (const OpenField field : {OpenField::Email, OpenField::Password, OpenField::DataFile}) {
+        if (FieldError(field).IsShown())
+            return FieldError(field).Field();
+    }
+    if (emailCombo->GetValue().empty())
+        return emailCombo;
+    return passwordText;
 }
 
 Frameopen::~Frameopen()
@@ -87,8 +123,8 @@ Frameopen::~Frameopen()
 
 void Frameopen::Install(App& app)
 {
-    app.SetWindowFactory(
-        App::ChildWindow::Open, [](const wxEVENT& request) -> wxFrame* { return new Frameopen(request); });
+    app.SetWindowFactory(App::ChildWindow::Open,
+        [](const wxEVENT& request, wxWindow* parent) -> wxFrame* { return new Frameopen(request, parent); });
 }
 
 void Frameopen::LoadSettings()
@@ -258,7 +294,7 @@ void Frameopen::RelayoutErrors()
 
 void Frameopen::ShowMessage(const wxString& caption, const wxString& text, MessageIcon icon)
 {
-    DialogSeam::ShowMessage(caption, text, icon);
+    DialogSeam::ShowMessage(caption, text, icon, wxOK, this);
 }
 
 SecondFactorAnswer Frameopen::AskSecondFactor(const SecondFactorRequest& request)
@@ -266,20 +302,26 @@ SecondFactorAnswer Frameopen::AskSecondFactor(const SecondFactorRequest& request
     SecondFactorAnswer answer;
     switch (request.kind) {
     case SecondFactorKind::Grid: {
-        Dialoggrid dialog(request.accountName, request.challenge);
+        Dialoggrid dialog(request.accountName, request.challenge, this);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         for (size_t i = 0; i < answer.gridCells.size(); ++i)
             answer.gridCells[i] = dialog.Cell(i);
         break;
     }
     case SecondFactorKind::Ozmira: {
-        Dialogozmira dialog(request.accountName, request.offline);
+        Dialogozmira dialog(request.accountName, request.offline, this);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         answer.text = dialog.GetOtp();
         break;
     }
     case SecondFactorKind::YubiKey: {
-        Dialogyubikey dialog(request.accountName);
+        Dialogyubikey dialog(request.accountName, this);
+        if (request.previousRefused)
+            dialog.refusedText->Reveal();
         answer.accepted = DialogSeam::ShowModal(dialog) == wxID_OK;
         answer.text = dialog.GetOtp();
         break;
@@ -296,18 +338,22 @@ void Frameopen::HandOverDocument(std::string document)
 
 void Frameopen::ShowProgress()
 {
-    TheApp().ShowProgressWindow();
+    TheApp().ShowProgressWindow(this);
 }
 
 void Frameopen::CloseProgress()
 {
-    TheApp().CloseProgressWindow();
+    TheApp().CloseProgressWindow(this);
 }
 
 void Frameopen::ShowFieldError(OpenField field, const wxString& text)
 {
     FieldError(field).Show(text);
     RelayoutErrors();
+    // Under a progress window the window is disabled; the focus comes here
+    // when the progress window closes.
+    if (IsEnabled())
+        WindowStacking::FocusField(this);
 }
 
 void Frameopen::RememberCredentials()
@@ -344,6 +390,11 @@ void Frameopen::OnClose(wxCloseEvent&)
         ReplyToCaller(wxS("ok"));
 }
 
+void Frameopen::OnSignUp(wxHyperlinkEvent&)
+{
+    OpenUrlInBrowser(signUpLink->GetURL());
+}
+
 void Frameopen::OnCancel(wxCommandEvent&)
 {
     if (m_requestsInFlight == 0)
@@ -357,16 +408,12 @@ void Frameopen::OnEmailSelected(wxCommandEvent&)
         passwordText->SetValue(password->second);
 }
 
-void Frameopen::OnEmailFocus(wxFocusEvent& event)
-{
-    ClearFieldError(OpenField::Email);
-    event.Skip();
-}
-
 void Frameopen::OnRemoveEmail(wxCommandEvent&)
 {
     const wxString email = emailCombo->GetValue();
     const int index = emailCombo->FindString(email, true);
+    if (index != wxNOT_FOUND && !RemovalQuestion::Confirm(this, email))
+        return;
     if (index != wxNOT_FOUND) {
         m_emailpass.erase(email);
         emailCombo->Delete(index);
@@ -383,12 +430,6 @@ void Frameopen::OnRemoveEmail(wxCommandEvent&)
 
 void Frameopen::OnPasswordChar(wxKeyEvent& event)
 {
-    event.Skip();
-}
-
-void Frameopen::OnPasswordFocus(wxFocusEvent& event)
-{
-    ClearFieldError(OpenField::Password);
     event.Skip();
 }
 
@@ -423,21 +464,11 @@ void Frameopen::OnFilePicked(wxFileDirPickerEvent&)
         dataFileCombo->SetValue(path);
 }
 
-void Frameopen::OnFilePickerFocus(wxFocusEvent& event)
-{
-    ClearFieldError(OpenField::DataFile);
-    event.Skip();
-}
-
-void Frameopen::OnDataFileFocus(wxFocusEvent& event)
-{
-    ClearFieldError(OpenField::DataFile);
-    event.Skip();
-}
-
 void Frameopen::OnRemoveDataFile(wxCommandEvent&)
 {
     const int index = dataFileCombo->FindString(dataFileCombo->GetValue(), true);
+    if (index != wxNOT_FOUND && !RemovalQuestion::Confirm(this, dataFileCombo->GetValue()))
+        return;
     if (index != wxNOT_FOUND) {
         dataFileCombo->Delete(index);
         if (dataFileCombo->GetCount() > 0)
@@ -457,7 +488,7 @@ void Frameopen::OnRememberPassword(wxCommandEvent&)
     if (!rememberPasswordCheck->IsChecked())
         return;
     const int answer = DialogSeam::ShowMessage(wxGetTranslation(RememberPasswordCaption),
-        wxGetTranslation(RememberPasswordText), MessageIcon::Warning, wxOK | wxCANCEL);
+        wxGetTranslation(RememberPasswordText), MessageIcon::Warning, wxOK | wxCANCEL, this);
     if (answer != wxID_OK)
         rememberPasswordCheck->SetValue(false);
 }
@@ -499,9 +530,7 @@ void Frameopen::OpenLocalFile(const wxString& email, const wxString& password, c
         dataFileCombo->Append(path);
     // Remembered before it is known whether the file opens.
     RewriteDB();
-    Properties& properties = TheApp().properties;
-    properties.SetString(wxS("keyhextemp"), key);
-    properties.SetString(wxS("emailtemp"), email);
+    OpenHandOver(TheApp().properties).StageCredentials(email, key);
     m_localOpener.OpenLocalData(email, key, path);
     WipeText(key);
 }

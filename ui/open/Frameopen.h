@@ -2,6 +2,7 @@
 
 #include "messaging/wxEVENT.h"
 #include "ui/common/FieldErrorDisplay.h"
+#include "ui/common/FieldFocus.h"
 #include "ui/open/FBframeopen.h"
 #include "ui/open/LocalDataOpener.h"
 #include "ui/open/OpenUser.h"
@@ -18,7 +19,7 @@ class SettingsStore;
 // fields, and runs the open flows, answering their questions with real
 // dialogs (OpenUser). It tells its opener "ok" (closed without data) or
 // "parsexml" with the decrypted document; the opener closes it.
-class Frameopen : public FBframeopen, public OpenUser {
+class Frameopen : public FBframeopen, public OpenUser, public FieldFocus {
 public:
     static constexpr int EventId = 18;
 
@@ -34,8 +35,9 @@ public:
     // Between the email and its password in a "dbemailpass" value.
     static const wxString EmailPassSeparator;  // "_TSEMAILPASS_"
 
-    // request names the caller, its event id and the completion command.
-    explicit Frameopen(const wxEVENT& request);
+    // request names the caller, its event id and the completion command; the
+    // window floats on parent.
+    Frameopen(const wxEVENT& request, wxWindow* parent);
     ~Frameopen() override;
 
     // Makes the application show this window for its Open command.
@@ -68,6 +70,10 @@ public:
     void RememberCredentials() override;
     void PostServerRequest(const wxString& command, const std::map<wxString, wxString>& fields) override;
 
+    // FieldFocus: the first field showing an error, else the email field, or
+    // the password field when an email is filled in.
+    wxWindow* FieldNeedingAttention() override;
+
     // Requests sent and not yet answered.
     int RequestsInFlight() const { return m_requestsInFlight; }
 
@@ -75,17 +81,14 @@ public:
 
 protected:
     void OnClose(wxCloseEvent& event) override;
+    void OnSignUp(wxHyperlinkEvent& event) override;
     void OnEmailSelected(wxCommandEvent& event) override;
-    void OnEmailFocus(wxFocusEvent& event) override;
     void OnRemoveEmail(wxCommandEvent& event) override;
     void OnPasswordChar(wxKeyEvent& event) override;
-    void OnPasswordFocus(wxFocusEvent& event) override;
     void OnForgotPassword(wxHyperlinkEvent& event) override;
     void OnLoadFromService(wxCommandEvent& event) override;
     void OnLoadFromFile(wxCommandEvent& event) override;
     void OnFilePicked(wxFileDirPickerEvent& event) override;
-    void OnFilePickerFocus(wxFocusEvent& event) override;
-    void OnDataFileFocus(wxFocusEvent& event) override;
     void OnRemoveDataFile(wxCommandEvent& event) override;
     void OnRememberEmail(wxCommandEvent& event) override;
     void OnRememberPassword(wxCommandEvent& event) override;
@@ -100,6 +103,8 @@ private:
     void OpenLocalFile(const wxString& email, const wxString& password, const wxString& path);
     void RememberEmail(const wxString& email, const wxString& password);
     void RelayoutErrors();
+    // Errors go when their field is changed (typed in, picked from its list).
+    void ClearErrorsOnEdit();
 
     SettingsStore& m_settings;
     wxEVENT m_callerRequest;

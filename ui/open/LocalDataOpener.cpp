@@ -2,6 +2,7 @@
 
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
@@ -21,12 +22,14 @@
 #include <memory>
 #include <utility>
 
-const wxString LocalDataOpener::EncryptedDataKey = wxS("encrypteddata");
-const wxString LocalDataOpener::EncryptedDataTypeKey = wxS("encrypteddatatype");
 const wxString LocalDataOpener::EncryptedOnlineDataKey = wxS("encryptedonlinedata");
 const wxString LocalDataOpener::OpenFailedCaption = wxS("Failed to open file");
 const wxString LocalDataOpener::DecryptionFailedCaption = wxS("Decryption Failed");
 const wxString LocalDataOpener::InvalidOzmiraCaption = wxS("Invalid Ozmira Offline Password");
+const wxString LocalDataOpener::KeyringLockedCaption = wxS("Keyring Locked");
+const wxString LocalDataOpener::KeyringLockedText =
+    wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked or "
+        "refused access.\nUnlock the keyring and try again.");
 const char* const LocalDataOpener::YubiKeyOfflineConstant = "OrchidTulipMint";
 
 namespace {
@@ -93,8 +96,15 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
         m_user.ShowMessage(wxGetTranslation(OpenFailedCaption), wxGetTranslation(OpenFailedText), MessageIcon::Error);
         return;
     }
-    if (IsSxmlPath(path))
-        content = UnprotectSxml(content);
+    if (IsSxmlPath(path)) {
+        bool keyringLocked = false;
+        content = UnprotectSxml(content, keyringLocked);
+        if (keyringLocked) {
+            m_user.ShowMessage(
+                wxGetTranslation(KeyringLockedCaption), wxGetTranslation(KeyringLockedText), MessageIcon::Error);
+            return;
+        }
+    }
 
     std::string keyhex = ToUtf8(key);
     std::string text;
@@ -107,9 +117,9 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
     }
     SecureWipe(keyhex);
 
-    // The encrypted export writes this text back out; it is still encrypted.
-    m_properties.SetBytes(EncryptedDataKey, std::move(content));
-    m_properties.SetString(EncryptedDataTypeKey, wxString());
+    // The encrypted export writes this text back out (it is still
+    // encrypted), once the vault it holds is shown.
+    OpenHandOver(m_properties).StageEncryptedCopy(std::move(content), wxString());
     if (text.empty()) {
         ShowDecryptionFailed();
         return;
@@ -227,7 +237,7 @@ void LocalDataOpener::OpenYubiKeyOffline(const std::string& body)
 
 void LocalDataOpener::FinishOffline(const std::string& kind, std::string innerKey, const std::string& body)
 {
-    m_properties.SetString(EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
+    OpenHandOver(m_properties).StageEncryptedDataType(wxString::FromUTF8(kind.c_str()));
     OpenEnvelopeBody(std::move(innerKey), body);
 }
 
@@ -269,7 +279,7 @@ void LocalDataOpener::OpenOnline(const std::string& kind, const std::string& bod
 
     m_user.ShowProgress();
     m_properties.SetString(EncryptedOnlineDataKey, FromUtf8(body.data(), body.size()));
-    m_properties.SetString(EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
+    OpenHandOver(m_properties).StageEncryptedDataType(wxString::FromUTF8(kind.c_str()));
 
     std::map<wxString, wxString> fields;
     fields[wxS("email")] = email;

@@ -13,15 +13,17 @@ class Properties;
 // file carries an envelope, and hands the decrypted document to the user.
 class LocalDataOpener {
 public:
-    // Written while opening. "encrypteddata" is a byte value (Properties::SetBytes).
-    static const wxString EncryptedDataKey;  // "encrypteddata"
-    static const wxString EncryptedDataTypeKey;  // "encrypteddatatype"
+    // The body of an online envelope while the service is asked.
     static const wxString EncryptedOnlineDataKey;  // "encryptedonlinedata"
 
     // Captions of the boxes this flow shows (before translation).
     static const wxString OpenFailedCaption;  // "Failed to open file"
     static const wxString DecryptionFailedCaption;  // "Decryption Failed"
     static const wxString InvalidOzmiraCaption;  // "Invalid Ozmira Offline Password"
+    // Shown when the per-user key of an ".sxml" file sits behind a keyring
+    // that stays locked; fobbet-cli prints the same when it cannot write one.
+    static const wxString KeyringLockedCaption;  // "Keyring Locked"
+    static const wxString KeyringLockedText;
 
     // Shared with the service, which derives the same YubiKey offline key.
     static const char* const YubiKeyOfflineConstant;  // "OrchidTulipMint"

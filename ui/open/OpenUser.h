@@ -20,6 +20,8 @@ struct SecondFactorRequest {
     bool offline = false;
     // Grid only: the coordinates the user must look up.
     wxString challenge;
+    // The service refused the answer given before and asks again.
+    bool previousRefused = false;
 };
 
 struct SecondFactorAnswer {

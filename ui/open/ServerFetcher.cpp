@@ -2,6 +2,7 @@
 
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/OpenHandOver.h"
 #include "app/Properties.h"
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
@@ -120,6 +121,7 @@ void ServerFetcher::StartFetch(const wxString& email, const wxString& password)
     m_properties.SetString(KeyKey, key);
     m_properties.SetString(EmailKey, email);
     WipeText(key);
+    m_factorSent = false;
     m_user.ShowProgress();
 
     Fields fields;
@@ -193,6 +195,7 @@ void ServerFetcher::AskSecondFactor(const wxString& result, const XmlData& respo
     SecondFactorRequest request;
     request.accountName = m_properties.GetString(EmailKey, NO_DEFAULT);
     request.offline = false;
+    request.previousRefused = m_factorSent;
     if (result == wxS("SERVER_yubikeyreqd")) {
         request.kind = SecondFactorKind::YubiKey;
     } else if (result == wxS("SERVER_ozmirareqd")) {
@@ -240,6 +243,7 @@ void ServerFetcher::AskSecondFactor(const wxString& result, const XmlData& respo
     fields[wxS("passwordhash")] = m_properties.GetString(PasswordHashKey, NO_DEFAULT);
     fields[wxS("mobile")] = wxS("1");
     m_user.ShowProgress();
+    m_factorSent = true;
     m_user.PostServerRequest(GetDataCommand, fields);
 }
 
@@ -264,12 +268,8 @@ void ServerFetcher::ReceiveVault(std::unique_ptr<XmlData> response)
 
     m_user.RememberCredentials();
     wxString key = m_properties.GetString(KeyKey, NO_DEFAULT);
-    m_properties.SetString(wxS("keyhextemp"), key);
-    m_properties.SetString(wxS("emailtemp"), m_properties.GetString(EmailKey, NO_DEFAULT));
-    m_properties.SetString(LocalDataOpener::EncryptedDataTypeKey, wxString());
 
     std::string keyhex = ToUtf8(key);
-    WipeText(key);
     std::string copy;
     std::string kind;
     const bool built = BuildEncryptedCopy(data, document, keyhex, copy, kind);
@@ -278,13 +278,18 @@ void ServerFetcher::ReceiveVault(std::unique_ptr<XmlData> response)
     SecureWipe(data.ozmirapassword);
     SecureWipe(data.otpsecretenckey);
     if (!built) {
+        WipeText(key);
         SecureWipe(document);
         m_user.ShowMessage(
             wxGetTranslation(MultifactorErrorCaption), wxGetTranslation(MultifactorErrorText), MessageIcon::Error);
         return;
     }
-    m_properties.SetString(LocalDataOpener::EncryptedDataTypeKey, wxString::FromUTF8(kind.c_str()));
-    m_properties.SetBytes(LocalDataOpener::EncryptedDataKey, std::move(copy));
+    // The key for the parser, and the encrypted copy for an export: handed
+    // over only once the vault is shown.
+    OpenHandOver handOver(m_properties);
+    handOver.StageCredentials(m_properties.GetString(EmailKey, NO_DEFAULT), key);
+    WipeText(key);
+    handOver.StageEncryptedCopy(std::move(copy), wxString::FromUTF8(kind.c_str()));
     m_user.HandOverDocument(std::move(document));
 }
 

@@ -52,4 +52,7 @@ private:
 
     Properties& m_properties;
     OpenUser& m_user;
+    // A second factor was sent since the fetch started: a further demand
+    // means the service refused it.
+    bool m_factorSent = false;
 };

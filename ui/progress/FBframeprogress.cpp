@@ -9,8 +9,8 @@
 #include <wx/statbox.h>
 
 FBframeprogress::FBframeprogress(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-          wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxFRAME_NO_TASKBAR, wxS("frame"))
+    : wxFrame(parent, wxID_ANY, wxS("Fobbet"), wxDefaultPosition, wxDefaultSize,
+          wxCLIP_CHILDREN | wxTAB_TRAVERSAL | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT, wxS("frame"))
 {
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxS("panel"));

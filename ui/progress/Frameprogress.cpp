@@ -5,7 +5,7 @@
 
 #include <wx/gauge.h>
 
-Frameprogress::Frameprogress() : timer(this)
+Frameprogress::Frameprogress(wxWindow* owner) : FBframeprogress(owner), timer(this)
 {
     Bind(wxEVT_TIMER, &Frameprogress::OnTimer, this, timer.GetId());
     ReportError(timer.Start(TickMilliseconds, wxTIMER_CONTINUOUS), wxS("Could not start timer"));

@@ -14,7 +14,8 @@ public:
     static constexpr int TickMilliseconds = 250;
     static constexpr int Step = 2;
 
-    Frameprogress();
+    // Floats on owner, the window whose work it covers.
+    explicit Frameprogress(wxWindow* owner = nullptr);
     ~Frameprogress() override;
 
     void Events(wxEVENT& message);

@@ -6,6 +6,7 @@
 #include "messaging/wxEVENT.h"
 #include "tests/ui/support/AppFixture.h"
 #include "ui/main/Frame.h"
+#include "ui/main/SecretClipboard.h"
 #include "ui/progress/Frameprogress.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -38,7 +40,7 @@ protected:
     // Registers a factory of RequestWindows and counts what it makes.
     void UseRequestWindows(App::ChildWindow kind)
     {
-        app().SetWindowFactory(kind, [this](const wxEVENT& request) {
+        app().SetWindowFactory(kind, [this](const wxEVENT& request, wxWindow*) {
             ++windowsMade;
             return new RequestWindow(request);
         });
@@ -46,11 +48,17 @@ protected:
 
     static const RequestWindow& AsRequestWindow(wxFrame* window) { return *static_cast<RequestWindow*>(window); }
 
-    static void PutOnClipboard(const wxString& text)
+    // Our copy as a copy command makes it, or another program's.
+    void PutOnClipboard(const wxString& text)
     {
-        wxClipboardLocker locker;
-        ASSERT_FALSE(!locker);
-        ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject(text)));
+        if (text == wxS("our secret")) {
+            ASSERT_TRUE(SecretClipboard::Put(text));
+            return;
+        }
+        // xclip takes the clipboard in a process of its own, a moment later.
+        const std::string command = "printf '%s' '" + text.utf8_string() + "' | xclip -selection clipboard";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(RunUntil([&] { return ClipboardText() == text; }));
     }
 
     static wxString ClipboardText()
@@ -87,7 +95,8 @@ TEST_F(AppTest, StartUpSetsThePropertiesAndShowsTheMainWindow)
 }
 
 // Start-up ends by delivering Open, which asks for the open window over the
-// main window, answering to the main window with "opendone".
+// main window, answering to the main window with "opendone". It is shown once
+// the main window is on the screen, floating on it.
 TEST_F(AppTest, StartUpShowsTheOpenWindowOverTheMainWindow)
 {
     StopApp();
@@ -100,7 +109,7 @@ TEST_F(AppTest, StartUpShowsTheOpenWindowOverTheMainWindow)
     EXPECT_EQ(request.GetLongParam(wxS("_eventid")), Frame::EventId);
     EXPECT_EQ(request.GetStringParam(wxS("_callbackdone")), wxS("opendone"));
     EXPECT_EQ(app().WindowStack(), std::vector<wxWindow*>{app().frameopen});
-    EXPECT_TRUE(app().frameopen->IsShown());
+    EXPECT_TRUE(RunUntil([this] { return app().frameopen->IsShown(); }));
     EXPECT_TRUE(frame().IsEnabled());
 
     // A second Open while it is shown makes no second window.
@@ -151,7 +160,7 @@ TEST_F(AppTest, ProgressOverASecondaryWindowBlocksItAndGivesItBack)
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->IsEnabled());
 
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(open);
     wxFrame* progress = app().frameprogress;
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(app().WindowStack(), (std::vector<wxWindow*>{open, progress}));
@@ -159,16 +168,16 @@ TEST_F(AppTest, ProgressOverASecondaryWindowBlocksItAndGivesItBack)
     EXPECT_TRUE(progress->IsEnabled());
     EXPECT_TRUE(frame().IsEnabled());
 
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(open);
     EXPECT_EQ(app().frameprogress, progress);
     EXPECT_EQ(app().WindowStack().size(), 2u);
 
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(open);
     EXPECT_EQ(app().frameprogress, nullptr);
     EXPECT_EQ(app().WindowStack(), std::vector<wxWindow*>{open});
     EXPECT_TRUE(open->IsEnabled());
     EXPECT_TRUE(frame().IsEnabled());
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(open);
 }
 
 // "feedbackdone" is posted to the main window with the application's event
@@ -190,7 +199,7 @@ TEST_F(AppTest, FeedbackWindowOpensOnceAndClosesOnFeedbackDone)
     EXPECT_TRUE(RunUntil([this] { return app().framefeedback == nullptr; }));
     EXPECT_TRUE(app().WindowStack().empty());
 
-    app().SetWindowFactory(App::ChildWindow::Feedback, [this](const wxEVENT& second) {
+    app().SetWindowFactory(App::ChildWindow::Feedback, [this](const wxEVENT& second, wxWindow*) {
         EXPECT_EQ(second.GetStringParam(wxS("subject")), wxS("suggestion"));
         ++windowsMade;
         return new RequestWindow(second);
@@ -200,26 +209,38 @@ TEST_F(AppTest, FeedbackWindowOpensOnceAndClosesOnFeedbackDone)
     EXPECT_TRUE(Collected().empty());
 }
 
-TEST_F(AppTest, ClosingTheOpenWindowHandsOverEmailAndKey)
+// What the open staged becomes "email" and "keyhex" only together with a
+// shown vault; a cancelled open wipes it and leaves the earlier values.
+TEST_F(AppTest, ClosingTheOpenWindowHandsOverOnlyWithAShownVault)
 {
     UseRequestWindows(App::ChildWindow::Open);
-    frame().DeliverOpenCommand();
-    app().properties.SetString(wxS("emailtemp"), wxS("me@example.com"));
-    app().properties.SetString(wxS("keyhextemp"), wxString(64, 'a'));
+    const struct {
+        const char* label;
+        App::OpenOutcome outcome;
+        const char* email;
+        wxString key;
+        bool commandsEnabled;
+    } cases[] = {
+        {"cancelled", App::OpenOutcome::NoVault, "", wxString(), false},
+        {"vault shown", App::OpenOutcome::VaultShown, "me@example.com", wxString(64, 'a'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        frame().DeliverOpenCommand();
+        app().properties.SetString(wxS("emailtemp"), wxS("me@example.com"));
+        app().properties.SetString(wxS("keyhextemp"), wxString(64, 'a'));
+        app().CloseOpenWindow(c.outcome);
 
-    wxEVENT reply(Frame::EventId);
-    reply.SetStringParam(wxS("action"), wxS("ok"));
-    wxEVENT::PostToHandler(app().frame, reply, wxS("opendone"));
-    ASSERT_TRUE(RunUntil([this] { return app().frameopen == nullptr; }));
-
-    const Properties& properties = app().properties;
-    EXPECT_EQ(properties.GetString(wxS("email"), NO_DEFAULT), wxS("me@example.com"));
-    EXPECT_EQ(properties.GetString(wxS("emailtemp"), NO_DEFAULT), wxString());
-    EXPECT_EQ(properties.GetString(wxS("keyhex"), NO_DEFAULT), wxString(64, 'a'));
-    EXPECT_EQ(properties.GetString(wxS("keyhextemp"), NO_DEFAULT), wxString());
-    EXPECT_EQ(frame().GetStatusBar()->GetStatusText(0), wxS("me@example.com"));
-    EXPECT_TRUE(frame().GetMenuBar()->FindItem(FBframe::ID_COPY_PASSWORD)->IsEnabled());
-    EXPECT_TRUE(app().WindowStack().empty());
+        const Properties& properties = app().properties;
+        EXPECT_EQ(properties.GetString(wxS("email"), wxString()), wxString::FromUTF8(c.email));
+        EXPECT_EQ(properties.GetString(wxS("keyhex"), wxString()), c.key);
+        EXPECT_FALSE(properties.HasString(wxS("emailtemp")));
+        EXPECT_FALSE(properties.HasString(wxS("keyhextemp")));
+        EXPECT_EQ(frame().GetStatusBar()->GetStatusText(0), wxString::FromUTF8(c.email));
+        EXPECT_EQ(frame().GetMenuBar()->FindItem(FBframe::ID_COPY_PASSWORD)->IsEnabled(), c.commandsEnabled);
+        EXPECT_EQ(app().frameopen, nullptr);
+        EXPECT_TRUE(app().WindowStack().empty());
+    }
 }
 
 // Closed without data (no key handed over): nothing is enabled.
@@ -227,7 +248,7 @@ TEST_F(AppTest, ClosingTheOpenWindowWithoutAKeyEnablesNothing)
 {
     app().properties.SetString(wxS("keyhex"), wxS("earlier key"));
     app().properties.SetString(wxS("keyhextemp"), wxString());
-    app().CloseOpenWindow();
+    app().CloseOpenWindow(App::OpenOutcome::VaultShown);
     EXPECT_FALSE(frame().GetMenuBar()->FindItem(FBframe::ID_COPY_PASSWORD)->IsEnabled());
     EXPECT_EQ(app().properties.GetString(wxS("keyhex"), NO_DEFAULT), wxS("earlier key"));
 }
@@ -257,7 +278,7 @@ TEST_F(AppTest, ClipboardTimerClearsOnlyOurOwnCopy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onClipboard);
         app().lastCopiedText = wxS("our secret");
-        app().lastCopyTime = static_cast<int64_t>(std::time(nullptr)) - c.secondsSinceCopy;
+        app().lastCopyTime = std::chrono::steady_clock::now() - std::chrono::seconds(c.secondsSinceCopy);
         PutOnClipboard(wxString::FromUTF8(c.onClipboard));
         app().clipboardTimer->Notify();
         EXPECT_EQ(ClipboardText(), wxString::FromUTF8(c.left));
@@ -276,13 +297,13 @@ TEST_F(AppTest, CloseAndExitEndTheProcessAndClearOurCopy)
     const Case cases[] = {
         {"our secret", true, ""},
         {"our secret", false, ""},
-        {"the user's text", true, "the user's text"},
+        {"copied by the user", true, "copied by the user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.onClipboard);
         app().terminations.clear();
         app().lastCopiedText = wxS("our secret");
-        app().lastCopyTime = static_cast<int64_t>(std::time(nullptr));
+        app().lastCopyTime = std::chrono::steady_clock::now();
         PutOnClipboard(wxString::FromUTF8(c.onClipboard));
         if (c.viaExit)
             ChooseMenuItem(wxS("File"), wxS("Exit"));

@@ -212,10 +212,10 @@ TEST_F(VaultLockTest, IdleLockWaitsForInputToStopAndForRunningWork)
     }
     EXPECT_TRUE(frame().Vault()) << "locked while in use";
 
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(this);
     RunFor(900ms);
     EXPECT_TRUE(frame().Vault()) << "locked while an export or fetch runs";
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(this);
     EXPECT_TRUE(RunUntil([this] { return Locked(); }, 3s));
 }
 

@@ -5,12 +5,14 @@
 #include "tests/cli/CliRunner.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestFiles.h"
+#include "tests/ui/FakeUser.h"
 #include "tests/ui/VaultFixture.h"
 #include "tests/ui/export/OpenedVault.h"
 #include "tests/ui/support/AppFixture.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/export/CsvWriter.h"
 #include "ui/main/Frame.h"
+#include "ui/open/LocalDataOpener.h"
 #include "vault/VaultData.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +25,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -254,6 +259,32 @@ TEST_F(FrameexportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_EQ(ReadBytes(path), app().properties.GetBytes(wxS("encrypteddata")));
 }
 
+// An open of another file that shows no vault (here a wrong password) and
+// is then cancelled leaves the copy alone: the export writes the vault on
+// screen, not the file that failed.
+TEST_F(FrameexportTest, AnEncryptedExportWritesTheVaultOnScreen)
+{
+    OpenSample();
+    const VaultGenerator other("other@example.com", "other password", 2);
+    const std::string otherPath = home.Path() + "/other_tsn.xml";
+    WriteBytes(otherPath, other.DataFile(VaultForm::Xml));
+    FakeUser user;
+    LocalDataOpener(app().properties, user)
+        .OpenLocalData(wxS("other@example.com"), DeriveKeyHex(wxS("other@example.com"), wxS("not it")),
+            wxString::FromUTF8(otherPath));
+    ASSERT_EQ(user.messages.size(), 1u);
+    app().CloseOpenWindow();
+
+    const std::string path = InDocuments("backup.xml");
+    Frameexport& window = OpenExportWindow();
+    dialogs.SetNextAnswer(wxID_OK);
+    Export(window, Password, false, path);
+    ASSERT_TRUE(ExportWindowCloses());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, SuccessCaption);
+    EXPECT_EQ(ReadBytes(path), ReadBytes(home.Path() + "/sample_tsn.xml"));
+}
+
 // A copy opens again to the same vault: it is exactly the encrypted text
 // that was opened, whatever form the file had (an .sxml file's copy is its
 // unprotected text), and the success box names what reopening it needs.
@@ -382,28 +413,85 @@ TEST_F(FrameexportTest, CsvExportWritesEveryAccountOfTheOpenVault)
     }
 }
 
-TEST_F(FrameexportTest, AFailedWriteLeavesTheWindowOpenWithoutASuccessBox)
+// The progress window of an export is the export's: an open that ends
+// meanwhile leaves it up, and the export's end takes it down.
+TEST_F(FrameexportTest, TheProgressBelongsToTheExport)
 {
     OpenSample();
-    // A folder stands where the file would go, and cannot be replaced by it.
-    for (const bool csv : {false, true}) {
-        SCOPED_TRACE(csv ? "csv" : "encrypted");
-        const std::string taken = InDocuments(csv ? "taken.csv" : "taken.xml");
-        ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
-        Frameexport& window = OpenExportWindow();
-        dialogs.SetNextAnswer(wxID_OK);  // the replace question
-        Export(window, Password, csv, taken);
-        // The main window writes the CSV when it gets the export window's answer.
-        EXPECT_TRUE(RunUntil([this] { return app().frameprogress == nullptr; }));
-        ASSERT_EQ(app().frameexport, &window);
-        EXPECT_EQ(app().WindowStack().back(), &window);
-        EXPECT_TRUE(window.IsEnabled());
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].caption, wxS("Replace Existing File?"));
-        dialogs.shown.clear();
-        EXPECT_FALSE(Collected().empty());
-        Click(window.cancelButton);
-        ASSERT_TRUE(ExportWindowCloses());
+    Frameexport& window = OpenExportWindow();
+    dialogs.SetNextAnswer(wxID_OK);
+    Export(window, Password, true, InDocuments("vault"));
+    ASSERT_NE(app().frameprogress, nullptr);
+
+    wxEVENT done(Frame::EventId);
+    done.SetStringParam(wxS("cmd"), wxS("opendone"));
+    done.SetStringParam(wxS("action"), wxS("parsexml"));
+    done.SetPointerParam(wxS("xmldata"), new std::string("no markup at all"));
+    frame().Events(done);
+    EXPECT_NE(app().frameprogress, nullptr);
+
+    ASSERT_TRUE(ExportWindowCloses());
+    EXPECT_EQ(app().frameprogress, nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, Success);
+}
+
+// A file that cannot be written is named in a box with the system's reason;
+// the export window stays open with its fields, and no success box follows.
+TEST_F(FrameexportTest, AFailedWriteTellsWhyAndLeavesTheWindowOpen)
+{
+    OpenSample();
+    // A folder where the file would go; a name for a full disk; a folder
+    // where nothing can be created.
+    const std::string full = InDocuments("full");
+    ASSERT_EQ(symlink("/dev/full", (full + ".xml").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", (full + ".csv").c_str()), 0);
+    const struct {
+        const char* label;
+        std::string path;
+        int error;
+        bool exists;  // the replace question comes first
+    } cases[] = {
+        {"folder in the way", InDocuments("taken"), EISDIR, true},
+        {"full disk", full, ENOSPC, true},
+        {"nothing can be created", "/proc/fobbet-export", ENOENT, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool csv : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (csv ? " csv" : " encrypted"));
+            const std::string path = c.path + (csv ? ".csv" : ".xml");
+            if (c.error == EISDIR) {
+                ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+            }
+            Frameexport& window = OpenExportWindow();
+            if (c.exists)
+                dialogs.SetNextAnswer(wxID_OK);
+            bool progressUnderTheBox = true;
+            dialogs.SetNextAnswer([&](wxDialog&) {
+                progressUnderTheBox = app().frameprogress != nullptr;
+                return wxID_OK;
+            });
+            Export(window, Password, csv, path);
+            // The main window writes the CSV when it gets the export window's answer.
+            EXPECT_TRUE(RunUntil([this] { return app().frameprogress == nullptr; }));
+            EXPECT_FALSE(progressUnderTheBox);
+            ASSERT_EQ(app().frameexport, &window);
+            EXPECT_EQ(app().WindowStack().back(), &window);
+            EXPECT_TRUE(window.IsEnabled());
+            EXPECT_EQ(window.passwordField->GetValue(), wxString::FromUTF8(Password));
+            EXPECT_EQ(window.locationCombo->GetValue(), wxString::FromUTF8(path));
+            ASSERT_EQ(dialogs.shown.size(), c.exists ? 2u : 1u);
+            const DialogScript::Shown& box = dialogs.shown.back();
+            EXPECT_EQ(box.caption, wxS("Your Data Was Not Exported"));
+            EXPECT_EQ(box.text,
+                wxS("Your data could not be written to the file\n") + wxString::FromUTF8(path) + wxS("\n\n") +
+                    wxString::FromUTF8(strerror(c.error)));
+            EXPECT_EQ(box.icon, MessageIcon::Error);
+            dialogs.shown.clear();
+            EXPECT_FALSE(Collected().empty());
+            Click(window.cancelButton);
+            ASSERT_TRUE(ExportWindowCloses());
+        }
     }
 }
 
@@ -441,7 +529,8 @@ TEST_F(FrameexportTest, ChoicesAreRememberedAsTheBoxesSay)
     EXPECT_FALSE(second.rememberPasswordBox->GetValue());
     dialogs.shown.clear();
 
-    // Removing the selected entry saves the list without it.
+    // Removing the selected entry, once confirmed, saves the list without it.
+    dialogs.SetNextAnswer(wxID_YES);
     Click(second.removeButton);
     EXPECT_TRUE(second.locationCombo->GetValue().empty());
     EXPECT_EQ(Entries(second.locationCombo).size(), 2u);

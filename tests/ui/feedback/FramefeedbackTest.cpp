@@ -2,9 +2,11 @@
 
 #include "app/OsInfo.h"
 #include "messaging/XmlData.h"
+#include "messaging/wxEVENT.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/ui/support/AppFixture.h"
 #include "tools/testservice/TestService.h"
+#include "ui/main/Frame.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -97,7 +99,7 @@ TEST_F(FramefeedbackTest, EachMenuCommandPreselectsItsSubjectInOneWindow)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(FramefeedbackTest, FieldErrorsShowTogetherAndClearOnFocus)
+TEST_F(FramefeedbackTest, FieldErrorsShowTogetherAndClearWhenTheFieldChanges)
 {
     Framefeedback& window = OpenFrom(wxS("Report a Problem"));
     const wxString invalid = wxS("The email entered is invalid");
@@ -135,11 +137,17 @@ TEST_F(FramefeedbackTest, FieldErrorsShowTogetherAndClearOnFocus)
             }
         }
         EXPECT_EQ(app().frameprogress, nullptr);
-        // Each error goes when its field gets the focus; the text stays.
+        // Each error goes when its field is changed; the focus alone keeps it.
         for (const auto& f : fields) {
+            auto* entry = dynamic_cast<wxTextEntry*>(f.field);
+            ASSERT_NE(entry, nullptr);
+            const wxString typed = entry->GetValue();
             f.field->SetFocus();
-            EXPECT_TRUE(RunUntil([&] { return !f.text->IsShown(); })) << f.expected;
+            EXPECT_EQ(f.text->IsShown(), !f.expected.empty()) << f.expected;
+            entry->AppendText(wxS(" "));
+            EXPECT_FALSE(f.text->IsShown()) << f.expected;
             EXPECT_EQ(f.field->GetBackgroundColour(), *wxWHITE);
+            entry->ChangeValue(typed);
         }
         EXPECT_EQ(window.emailField->GetValue(), wxString::FromUTF8(c.email));
     }
@@ -211,6 +219,42 @@ TEST_F(FramefeedbackTest, AnUnreachableServiceKeepsTheWindowAndItsFields)
     EXPECT_TRUE(window.IsEnabled());
     EXPECT_EQ(window.emailField->GetValue(), wxS("me@example.com"));
     EXPECT_EQ(window.messageField->GetValue(), wxS("It broke."));
+}
+
+// The progress window belongs to the feedback while its request runs: the
+// end of another flow does not close it, so the feedback window stays
+// blocked. A feedback window closed before its answer comes gets no answer:
+// the late answer is dropped.
+TEST_F(FramefeedbackTest, TheProgressAndTheAnswerBelongToTheFeedback)
+{
+    StartService();
+    Misbehaviour slow;
+    slow.mode = "delay";
+    slow.delayMs = 800;
+    service->Misbehave(slow);
+    Framefeedback& window = OpenFrom(wxS("Report a Problem"));
+    Fill(window, wxS("me@example.com"), Problem, wxS("It broke."));
+    Click(window.sendButton);
+    ASSERT_NE(app().frameprogress, nullptr);
+
+    // An open ends meanwhile with a document that does not parse; the main
+    // window closes the progress of its own flows.
+    wxEVENT done(Frame::EventId);
+    done.SetStringParam(wxS("cmd"), wxS("opendone"));
+    done.SetStringParam(wxS("action"), wxS("parsexml"));
+    done.SetPointerParam(wxS("xmldata"), new std::string("no markup at all"));
+    frame().Events(done);
+    EXPECT_NE(app().frameprogress, nullptr);
+    EXPECT_FALSE(window.IsEnabled());
+
+    wxEVENT closed(App::EventId);
+    closed.SetStringParam(wxS("cmd"), wxS("feedbackdone"));
+    app().Events(closed);
+    EXPECT_EQ(app().framefeedback, nullptr);
+    EXPECT_EQ(app().frameprogress, nullptr);
+    ASSERT_TRUE(RunUntil([this] { return !service->Requests().empty(); }, std::chrono::seconds(20)));
+    RunFor(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 // Any answer but "OK" is only reported; the user may send again.

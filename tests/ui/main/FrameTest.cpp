@@ -103,7 +103,7 @@ TEST_F(FrameTest, MenusAsTheUserSeesThem)
     const Entry items[] = {
         {"File", "Lock", "Ctrl+L", "Close your vault and clear it from memory until you open it again"},
         {"File", "Export...", "Ctrl+E", "Export plain text data to your hard drive"},
-        {"File", "Exit", "Ctrl+X", "Exit the application"},
+        {"File", "Exit", "Ctrl+Q", "Exit the application"},
         {"Edit", "Copy Username", "Ctrl+B", "Copy the username name to the clipboard"},
         {"Edit", "Copy Password", "Ctrl+C", "Copy the password to the clipboard"},
         {"Edit", "Copy Url", "Ctrl+U", "Copy the URL to the clipboard"},
@@ -305,12 +305,12 @@ TEST_F(FrameTest, HelpOpensTheHelpPageOverHttps)
 }
 
 // Real key presses through the X server: while the search box has the focus,
-// Ctrl+X and Ctrl+C cut and copy its text; elsewhere Ctrl+X is Exit (whose
-// wipe empties the box).
+// Ctrl+X and Ctrl+C cut and copy its text; elsewhere Ctrl+X does nothing and
+// Ctrl+Q is Exit (whose wipe empties the box).
 TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
 {
     frame().EnableDataCommands(true);
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     wxSearchCtrl& search = *frame().searchCtrl;
     wxUIActionSimulator keys;
     int copyPasswordCommands = 0;
@@ -343,6 +343,9 @@ TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
     keys.Char('c', wxMOD_CONTROL);
     EXPECT_TRUE(RunUntil([&] { return copyPasswordCommands == 1; }, std::chrono::seconds(2)));
     keys.Char('x', wxMOD_CONTROL);
+    RunFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(app().terminations.empty());
+    keys.Char('q', wxMOD_CONTROL);
     EXPECT_TRUE(RunUntil([&] { return !app().terminations.empty(); }, std::chrono::seconds(2)));
     EXPECT_EQ(search.GetValue(), wxString());
     // Nothing was cut: the clipboard holds what the box's own cut put there.
@@ -352,13 +355,42 @@ TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
     EXPECT_EQ(held.GetText(), wxS("bank"));
 }
 
+// Real key presses: Ctrl+F puts the focus in the search box, and Tab and
+// Shift+Tab walk the search box, the lists and the notes in reading order,
+// passing over what is hidden (the details pane, the reprompt bar). The
+// notes title is no stop.
+TEST_F(FrameTest, CtrlFAndTabWalkTheSearchBoxAndThePanes)
+{
+    frame().EnableDataCommands(true);
+    ASSERT_TRUE(ActivateMainWindowAlone());
+    wxUIActionSimulator keys;
+    const auto focusIn = [](wxWindow* stop) {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == stop || stop->IsDescendant(const_cast<wxWindow*>(focus)));
+    };
+    frame().siteList->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return focusIn(frame().siteList); }));
+    keys.Char('f', wxMOD_CONTROL);
+    EXPECT_TRUE(RunUntil([&] { return focusIn(frame().searchCtrl); }));
+
+    wxWindow* const forward[] = {frame().groupList, frame().siteList, frame().notesText, frame().searchCtrl};
+    for (wxWindow* next : forward) {
+        keys.Char(WXK_TAB);
+        EXPECT_TRUE(RunUntil([&] { return focusIn(next); })) << next->GetName();
+    }
+    keys.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(RunUntil([&] { return focusIn(frame().notesText); }));
+    EXPECT_TRUE(app().terminations.empty());
+}
+
 class FrameEventsTest : public FrameTest {
 protected:
     void SetUp() override
     {
         FrameTest::SetUp();
         for (const auto kind : {App::ChildWindow::Open, App::ChildWindow::Export}) {
-            app().SetWindowFactory(kind, [](const wxEVENT&) { return new wxFrame(nullptr, wxID_ANY, wxS("window")); });
+            app().SetWindowFactory(
+                kind, [](const wxEVENT&, wxWindow*) { return new wxFrame(nullptr, wxID_ANY, wxS("window")); });
         }
     }
     void TearDown() override
@@ -380,15 +412,24 @@ protected:
     }
 };
 
-// A document that does not parse changes nothing but closes the progress
-// window; the open window stays for another try.
+// A document that does not parse changes nothing, wipes what the open
+// staged and leaves the progress window to the flows that hold it; the open
+// window stays for another try.
 TEST_F(FrameEventsTest, ADocumentThatDoesNotParseLeavesTheOpenWindowOpen)
 {
     frame().DeliverOpenCommand();
-    app().ShowProgressWindow();
+    const int otherFlow = 0;
+    app().ShowProgressWindow(&otherFlow);
+    app().properties.SetString(wxS("keyhex"), wxString(64, 'a'));
+    app().properties.SetString(wxS("keyhextemp"), wxString(64, 'b'));
+    app().properties.SetString(wxS("emailtemp"), wxS("me@example.com"));
     Send(wxS("opendone"), wxS("parsexml"), new std::string("no markup at all"));
     EXPECT_EQ(frame().Vault(), nullptr);
-    EXPECT_EQ(app().frameprogress, nullptr);
+    EXPECT_FALSE(app().properties.HasString(wxS("keyhextemp")));
+    EXPECT_FALSE(app().properties.HasString(wxS("emailtemp")));
+    EXPECT_EQ(app().properties.GetString(wxS("keyhex"), NO_DEFAULT), wxString(64, 'a'));
+    EXPECT_NE(app().frameprogress, nullptr);
+    app().CloseProgressWindow(&otherFlow);
     ASSERT_NE(app().frameopen, nullptr);
     EXPECT_TRUE(app().frameopen->IsEnabled());
 
@@ -401,7 +442,7 @@ TEST_F(FrameEventsTest, ADocumentThatDoesNotParseLeavesTheOpenWindowOpen)
 TEST_F(FrameEventsTest, AParsedVaultIsKeptAndTheOpenWindowClosed)
 {
     frame().DeliverOpenCommand();
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(app().frameopen);
     app().properties.SetString(wxS("keyhextemp"), wxString(64, 'b'));
     app().properties.SetString(wxS("emailtemp"), wxS("me@example.com"));
     Send(wxS("opendone"), wxS("parsexml"),

@@ -266,6 +266,24 @@ TEST(SiteRowsTest, SortsByEachColumnInBothDirections)
         });
 }
 
+// A site without logins shows its own "username"; the column sorts on what
+// it shows.
+TEST(SiteRowsTest, UsernameSortsOnTheUsernameAsShown)
+{
+    SiteRows rows;
+    rows.Reset(VaultBuilder()
+                   .Site({{"name", "without login"}, {"username", "Zoe"}})
+                   .Site({{"name", "amy's"}}, {{"u", "amy"}})
+                   .Site({{"name", "ned's"}, {"username", "aaron"}}, {{"u", "Ned"}})
+                   .Done());
+    rows.ShowGroups({"All"});
+    ExpectSortOrders(rows,
+        {
+            {SiteRows::Username, 1, {"amy's", "ned's", "without login"}},
+            {SiteRows::Username, -1, {"without login", "ned's", "amy's"}},
+        });
+}
+
 TEST(SiteRowsTest, NameSortIsStableAndComparesWholeNames)
 {
     SiteRows rows;

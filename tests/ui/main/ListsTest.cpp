@@ -1,5 +1,6 @@
 #include "ui/main/Frame.h"
 
+#include "app/SettingsStore.h"
 #include "crypto/VaultCrypto.h"
 #include "tests/ui/support/AppFixture.h"
 #include "ui/app/App.h"
@@ -19,8 +20,10 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -123,6 +126,15 @@ protected:
         selected.SetEventObject(&list);
         selected.m_itemIndex = rows.back();
         list.GetEventHandler()->ProcessEvent(selected);
+    }
+    // Takes row out of the selection as a Ctrl+click on it does.
+    void Deselect(wxListCtrl& list, long row)
+    {
+        list.SetItemState(row, 0, wxLIST_STATE_SELECTED);
+        wxListEvent deselected(wxEVT_LIST_ITEM_DESELECTED, list.GetId());
+        deselected.SetEventObject(&list);
+        deselected.m_itemIndex = row;
+        list.GetEventHandler()->ProcessEvent(deselected);
     }
     long SiteRow(const wxString& name)
     {
@@ -271,6 +283,38 @@ TEST_F(ListsTest, SiteCellsSortingAndTheRefillSort)
         (std::vector<wxString>{wxS("Ñandú Club"), wxS("Vault box"), wxS("Team drive"), wxS("Mail"), wxS("Bank")}));
 }
 
+// A sort keeps the selected sites selected, and with them what the notes
+// and details show; a refill starts without a selection.
+TEST_F(ListsTest, AColumnClickKeepsTheSelection)
+{
+    const auto selectedNames = [this] {
+        std::vector<wxString> names;
+        for (long row = Sites().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+             row = Sites().GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            names.push_back(Sites().CellText(row, 1));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    Select(Sites(), {SiteRow(wxS("Ñandú Club"))});
+    ClickColumn(Sites(), 4);
+    EXPECT_EQ(selectedNames(), std::vector<wxString>{wxS("Ñandú Club")});
+    EXPECT_EQ(frame().notesText->GetValue(), wxS("Members only"));
+    EXPECT_EQ(frame().detailList->GetItemCount(), 2);
+
+    Select(Sites(), {SiteRow(wxS("Bank")), SiteRow(wxS("Mail"))});
+    Sites().SetItemState(SiteRow(wxS("Mail")), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    for (const int column : {5, 4, 1}) {
+        SCOPED_TRACE(column);
+        ClickColumn(Sites(), column);
+        EXPECT_EQ(selectedNames(), (std::vector<wxString>{wxS("Bank"), wxS("Mail")}));
+        const long focused = Sites().GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        EXPECT_EQ(Sites().CellText(focused, 1), wxS("Mail"));
+    }
+
+    Select(Groups(), {GroupRow(wxS("Money"))});
+    EXPECT_TRUE(selectedNames().empty());
+}
+
 TEST_F(ListsTest, NotesDetailsAndTheProtectedNote)
 {
     Select(Sites(), {SiteRow(wxS("Ñandú Club"))});
@@ -302,6 +346,46 @@ TEST_F(ListsTest, NotesDetailsAndTheProtectedNote)
     EXPECT_EQ(frame().notesText->GetValue(), wxS("PIN 1234"));
     EXPECT_FALSE(frame().repromptBar->IsShown());
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+// A note held back belongs to the one site selected: whatever leaves no
+// single site selected hides the bar and wipes the note, and Reveal then
+// asks nothing and shows nothing.
+TEST_F(ListsTest, AHeldBackNoteLeavesWithItsSite)
+{
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"another group", [this] { Select(Groups(), {GroupRow(wxS("ПОДПИСКИ"))}); }},
+        {"a search", [this] { Type(wxS("o")); }},
+        {"another vault", [this] { frame().PopulateLists(MakeVault(SmallVault())); }},
+        {"a second site",
+            [this] {
+                Select(Sites(), {SiteRow(wxS("Vault box")), SiteRow(wxS("Bank"))});
+            }},
+        {"the site deselected", [this] { Deselect(Sites(), SiteRow(wxS("Vault box"))); }},
+    };
+    wxCommandEvent reveal(wxEVT_BUTTON, frame().revealButton->GetId());
+    reveal.SetEventObject(frame().revealButton);
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        Select(Groups(), {0});
+        Select(Sites(), {SiteRow(wxS("Vault box"))});
+        ASSERT_TRUE(frame().repromptBar->IsShown());
+        leave();
+        EXPECT_FALSE(frame().repromptBar->IsShown());
+        EXPECT_FALSE(app().properties.HasString(wxS("passwordprotectednotes")));
+        EXPECT_EQ(frame().notesText->GetBackgroundColour(), wxColour(0xf0, 0xf0, 0xf0));
+        frame().revealButton->GetEventHandler()->ProcessEvent(reveal);
+        EXPECT_EQ(frame().notesText->GetValue(), wxString());
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // Taking one of two sites out leaves the other shown.
+    Select(Sites(), {SiteRow(wxS("Vault box")), SiteRow(wxS("Bank"))});
+    Deselect(Sites(), SiteRow(wxS("Bank")));
+    EXPECT_TRUE(frame().repromptBar->IsShown());
+    AnswerReprompt(MasterPassword);
+    frame().revealButton->GetEventHandler()->ProcessEvent(reveal);
+    EXPECT_EQ(frame().notesText->GetValue(), wxS("PIN 1234"));
 }
 
 TEST_F(ListsTest, RevealPasswordsAsksOnceAndOnlyToShow)
@@ -391,12 +475,27 @@ TEST_F(ListsTest, SearchHistoryOrderLimitCancelAndRestart)
     EXPECT_EQ(History(), expected);
 }
 
+// A search typed while the passwords are shown may hold part of one: Enter
+// searches but keeps the text out of the history.
+TEST_F(ListsTest, ASearchWhilePasswordsAreShownIsNotRemembered)
+{
+    Type(wxS("bank"));
+    SendSearch(wxEVT_SEARCH);
+    AnswerReprompt(MasterPassword);
+    ChooseMenuItem(wxS("View"), wxS("Reveal Passwords"));
+    Type(wxS("s3cr"));
+    SendSearch(wxEVT_SEARCH);
+    EXPECT_EQ(SiteNames(), std::vector<wxString>{wxS("Bank")});
+    EXPECT_EQ(frame().SearchTexts(), std::vector<wxString>{wxS("bank")});
+    EXPECT_EQ(app().settings->GetSettingList(wxS("dbsearchhistory")), std::vector<wxString>{wxS("bank")});
+}
+
 // The toolkit's list keeps the rows selected when the user clicks another
 // row, unless the row it thinks current is among them: a search must leave
 // "Search Results" current as well as selected.
 TEST_F(ListsTest, AClickOnAGroupAfterASearchListsThatGroup)
 {
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     Type(wxS("a"));
     ASSERT_GT(SiteNames().size(), 1u);
@@ -442,7 +541,7 @@ TEST_F(ListsTest, AHistoryEntryChosenSearchesItsTextAsTyped)
 TEST_F(ListsTest, APointerOverARowHighlightsItUntilItLeaves)
 {
     Select(Sites(), {SiteRow(wxS("Bank"))});
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     struct Case {
         wxListCtrl* list;
@@ -532,7 +631,7 @@ TEST_F(ListsTest, LongNotesAreCutInTheNoticeOnly)
 
 TEST_F(ListsTest, DoubleClickCopiesTheCellAsShown)
 {
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     const long bank = SiteRow(wxS("Bank"));
     wxRect rect;

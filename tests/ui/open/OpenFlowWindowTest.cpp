@@ -2,6 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "crypto/VaultCrypto.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/TestFiles.h"
 #include "tools/generator/VaultGenerator.h"
 #include "tools/testservice/TestService.h"
@@ -10,6 +11,7 @@
 #include "ui/open/Dialogozmira.h"
 #include "ui/open/Dialogyubikey.h"
 #include "ui/open/Frameopen.h"
+#include "ui/open/RefusedAnswerText.h"
 #include "ui/progress/Frameprogress.h"
 #include "vault/VaultData.h"
 
@@ -19,7 +21,9 @@
 #include <wx/hyperlink.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/textdlg.h>
 
 #include <memory>
 
@@ -89,6 +93,55 @@ protected:
         FillIn(vault.Email(), password);
         ChooseFile(path);
         PressOpen();
+    }
+
+    // Opens vault from a data file of its own and checks it is shown.
+    void OpenVault(const VaultGenerator& vault, const std::string& password)
+    {
+        const std::string path = HomeFile(vault.Email() + ".xml");
+        WriteBytes(path, vault.DataFile(VaultForm::Xml));
+        if (!WindowOpen())
+            frame().DeliverOpenCommand();
+        OpenFile(vault, password, path);
+        ASSERT_TRUE(WaitUntilClosed());
+        ExpectOpened(vault);
+    }
+
+    // Runs the reprompt with typed; a refusal's box is expected when typed
+    // is not expected to be right.
+    bool Reprompt(const std::string& typed, bool right)
+    {
+        dialogs.SetNextAnswer([typed](wxDialog& dialog) {
+            static_cast<wxPasswordEntryDialog&>(dialog).SetValue(Wide(typed));
+            return wxID_OK;
+        });
+        if (!right)
+            dialogs.SetNextAnswer(wxID_OK);
+        return frame().RepromptMasterPassword();
+    }
+
+    // After an open that showed no vault was cancelled: the open vault keeps
+    // its key and email, and only its own master password is accepted.
+    void ExpectStillShown(const VaultGenerator& vault, const std::string& password, const std::string& other)
+    {
+        ASSERT_FALSE(WindowOpen());
+        EXPECT_EQ(Property("keyhex"), vault.KeyHex());
+        EXPECT_EQ(Property("email"), vault.Email());
+        EXPECT_EQ(frame().GetStatusBar()->GetStatusText(0), Wide(vault.Email()));
+        EXPECT_EQ(frame().Vault()->accounts.size(), vault.Sites().size());
+        // An encrypted export writes the vault on screen.
+        EXPECT_EQ(app().properties.GetBytes(wxS("encrypteddata")), vault.DataFile(VaultForm::Xml));
+        EXPECT_EQ(Property("encrypteddatatype"), "");
+        for (const char* temporary : {"keyhextemp", "emailtemp", "keyhextemptessarin", "passwordhashtemp"})
+            EXPECT_FALSE(app().properties.HasString(Wide(temporary))) << temporary;
+        EXPECT_TRUE(Reprompt(password, true));
+        EXPECT_FALSE(Reprompt(other, false));
+    }
+
+    void Cancel()
+    {
+        Click(window().cancelButton);
+        ASSERT_TRUE(WaitUntilClosed());
     }
 };
 
@@ -170,13 +223,87 @@ TEST_F(OpenFlowWindowTest, FailuresLeaveTheWindowOpenWithItsFields)
     }
 }
 
+// A second open that fails and is cancelled hands over nothing: the vault
+// on screen keeps its key, so the reveal, copy and export checks still ask
+// for its own master password and refuse the one typed for the failed open.
+TEST_F(OpenFlowWindowTest, AFailedSecondOpenLeavesTheOpenVaultItsKey)
+{
+    const VaultGenerator shown("shown@example.com", "shown password", 3);
+    const VaultGenerator other("other@example.com", "other password", 2);
+    OpenVault(shown, "shown password");
+    const std::string unparsable = Encrypt(other.KeyHex(), "<?xml version=\"1.0\"?>");
+    const struct {
+        const char* label;
+        std::string content;
+        const char* password;
+        wxString caption;  // empty: no box
+    } cases[] = {
+        {"empty file", "", "other password", wxS("Failed to open file")},
+        {"random bytes after the binary mark", "TSB64" + std::string(200, '\x9c'), "other password", DecryptionFailed},
+        {"wrong password", other.DataFile(VaultForm::Xml), "not the password", DecryptionFailed},
+        {"decrypts but does not parse", unparsable, "other password", wxString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs.shown.clear();
+        frame().DeliverOpenCommand();
+        const std::string path = HomeFile("other.xml");
+        WriteBytes(path, c.content);
+        if (!c.caption.empty())
+            dialogs.SetNextAnswer(wxID_OK);
+        OpenFile(other, c.password, path);
+        RunFor(std::chrono::milliseconds(100));
+        ASSERT_TRUE(WindowOpen());
+        ASSERT_EQ(dialogs.shown.size(), c.caption.empty() ? 0u : 1u);
+        if (!c.caption.empty()) {
+            EXPECT_EQ(dialogs.shown[0].caption, c.caption);
+        }
+        Cancel();
+        ExpectStillShown(shown, "shown password", c.password);
+    }
+}
+
+// The key of an ".sxml" file behind a keyring that stays locked (no prompt
+// can be shown here): a box says so, and the file opens once it is unlocked.
+TEST_F(OpenFlowWindowTest, ProtectedFileBehindALockedKeyringSaysSoInABox)
+{
+    KeyringSession keyring(HomeFile("keyring"));
+    ASSERT_TRUE(keyring.Started());
+    const VaultGenerator vault("locked@example.com", "file password", 2);
+    std::string sxml;
+    ASSERT_TRUE(VaultGenerator::ProtectedDataFile(vault.DataFile(VaultForm::Xml), sxml));
+    const std::string path = HomeFile("locked.sxml");
+    WriteBytes(path, sxml);
+    ASSERT_TRUE(keyring.Lock());
+
+    dialogs.SetNextAnswer(wxID_OK);
+    OpenFile(vault, "file password", path);
+    RunFor(std::chrono::milliseconds(100));
+    ExpectStillOpen(vault.Email());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, wxS("Keyring Locked"));
+    EXPECT_EQ(dialogs.shown[0].text,
+        wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked or "
+            "refused access.\nUnlock the keyring and try again."));
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
+
+    ASSERT_TRUE(keyring.Unlock());
+    OpenFile(vault, "file password", path);
+    ASSERT_TRUE(WaitUntilClosed());
+    ExpectOpened(vault);
+}
+
 class ServiceWindowTest : public OpenFlowWindowTest {
 protected:
     void SetUp() override
     {
         OpenFlowWindowTest::SetUp();
+        ServiceAccount unparsable = OtherAccount("unparsable@example.com");
+        unparsable.vaultXml = "<?xml version=\"1.0\"?>";
+        ServiceAccount noRule = OtherAccount("norule@example.com");
+        noRule.dataAttributes = {{"yubikeyenabled", "1"}, {"yubikeyofflineok", "maybe"}};
         service = std::make_unique<TestService>(std::vector<ServiceAccount>{
-            Account(plain), Account(restricted), Account(grid), Account(yubikey), Account(ozmira)});
+            Account(plain), Account(restricted), Account(grid), Account(yubikey), Account(ozmira), unparsable, noRule});
         std::string error;
         ASSERT_TRUE(service->Start(error)) << error;
         app().properties.SetString(wxS("URLPrefix2"), Wide(service->BaseUrl()));
@@ -209,6 +336,15 @@ protected:
             account.factor = "ozmira";
             account.ozmiraOtps = {"123456"};
         }
+        return account;
+    }
+
+    // An account whose master password is "other password".
+    ServiceAccount OtherAccount(const std::string& email)
+    {
+        ServiceAccount account = Account(plain);
+        account.email = email;
+        account.passwordHash = DerivePasswordHash(Wide(email), wxS("other password")).utf8_string();
         return account;
     }
 
@@ -281,6 +417,9 @@ TEST_F(ServiceWindowTest, RefusalsShowBesideTheFieldsOrInABox)
             EXPECT_TRUE(dialogs.shown.empty());
             EXPECT_EQ(window().FieldError(c.field).Text(), Wide(c.text));
             EXPECT_TRUE(window().FieldError(c.field).IsShown());
+            // Once the progress window is gone the focus is on the refused field.
+            wxWindow* field = window().FieldError(c.field).Field();
+            EXPECT_TRUE(RunUntil([field] { return wxWindow::FindFocus() == field; }));
             window().ClearFieldError(c.field);
         } else {
             ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -313,7 +452,13 @@ TEST_F(ServiceWindowTest, SecondFactorDemandsAskAgainAfterAWrongAnswer)
         dialogs.shown.clear();
         wxString challenge;
         wxString accountName;
+        std::vector<bool> refusalShown;
+        const auto refusal = [&refusalShown](wxDialog& dialog) {
+            wxWindow* text = dialog.FindWindowByLabel(wxGetTranslation(RefusedAnswerText::Text));
+            refusalShown.push_back(text && text->IsShown());
+        };
         dialogs.SetNextAnswer([&](wxDialog& dialog) {
+            refusal(dialog);
             if (auto* gridDialog = dynamic_cast<Dialoggrid*>(&dialog)) {
                 challenge = gridDialog->labels[0]->GetLabel() + gridDialog->labels[3]->GetLabel();
                 accountName = gridDialog->accountName;
@@ -324,7 +469,10 @@ TEST_F(ServiceWindowTest, SecondFactorDemandsAskAgainAfterAWrongAnswer)
             }
             return c.wrong(dialog);
         });
-        dialogs.SetNextAnswer(c.right);
+        dialogs.SetNextAnswer([&](wxDialog& dialog) {
+            refusal(dialog);
+            return c.right(dialog);
+        });
         Login(*c.vault);
         ASSERT_TRUE(WaitUntilClosed());
         ExpectOpened(*c.vault);
@@ -332,6 +480,8 @@ TEST_F(ServiceWindowTest, SecondFactorDemandsAskAgainAfterAWrongAnswer)
         EXPECT_EQ(dialogs.shown[0].caption, Wide(c.caption));
         EXPECT_EQ(dialogs.shown[1].caption, Wide(c.caption));
         EXPECT_EQ(accountName, Wide(c.vault->Email())) << "the lost-device link names the account";
+        // The dialog that comes back says the first answer was not accepted.
+        EXPECT_EQ(refusalShown, (std::vector<bool>{false, true}));
         if (c.vault == &grid) {
             EXPECT_EQ(challenge, wxS("A1D4"));
         }
@@ -355,6 +505,39 @@ TEST_F(ServiceWindowTest, AnOnlineProtectedFileIsCompletedThroughTheService)
     ExpectOpened(yubikey);
     EXPECT_EQ(Property("encryptedonlinedata"), "");
     EXPECT_EQ(service->Requests().back().Field("cmd"), "fobbetverifyyubikeyotp");
+}
+
+// The service accepts the credentials, but the vault it sends does not
+// parse, or its encrypted copy cannot be built: cancelling then hands over
+// nothing.
+TEST_F(ServiceWindowTest, AnAcceptedLoginWithoutAShownVaultLeavesTheOpenVaultItsKey)
+{
+    OpenVault(yubikey, "service password");
+    const struct {
+        const char* email;
+        wxString caption;  // empty: no box
+    } cases[] = {
+        {"unparsable@example.com", wxString()},
+        {"norule@example.com", wxS("Multifactor Authentication Error")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email);
+        dialogs.shown.clear();
+        frame().DeliverOpenCommand();
+        Click(window().serviceRadio);
+        if (!c.caption.empty())
+            dialogs.SetNextAnswer(wxID_OK);
+        Login(plain, "other password", c.email);
+        ASSERT_TRUE(WaitForAnswers());
+        RunFor(std::chrono::milliseconds(100));
+        ASSERT_TRUE(WindowOpen());
+        ASSERT_EQ(dialogs.shown.size(), c.caption.empty() ? 0u : 1u);
+        if (!c.caption.empty()) {
+            EXPECT_EQ(dialogs.shown[0].caption, c.caption);
+        }
+        Cancel();
+        ExpectStillShown(yubikey, "service password", "other password");
+    }
 }
 
 TEST_F(ServiceWindowTest, AnUnreachableServiceIsAConnectivityFailure)

@@ -2,6 +2,7 @@
 
 #include "messaging/wxEVENT.h"
 #include "tests/ui/support/AppFixture.h"
+#include "ui/main/Frame.h"
 
 #include <gtest/gtest.h>
 #include <wx/gauge.h>
@@ -21,15 +22,21 @@ int ProgressWindowsShown()
 
 TEST_F(FrameprogressTest, OneCaptionlessWindowWithBannerAndGauge)
 {
-    app().ShowProgressWindow();
-    app().ShowProgressWindow();
+    // Shown once the main window it floats on is on the screen.
+    app().ShowProgressWindow(this);
+    app().ShowProgressWindow(this);
+    EXPECT_TRUE(RunUntil([] { return ProgressWindowsShown() == 1; }));
     EXPECT_EQ(ProgressWindowsShown(), 1);
     Frameprogress* progress = app().frameprogress;
     ASSERT_NE(progress, nullptr);
     EXPECT_FALSE(progress->HasFlag(wxCAPTION));
     EXPECT_FALSE(progress->HasFlag(wxCLOSE_BOX));
     EXPECT_TRUE(progress->HasFlag(wxFRAME_NO_TASKBAR));
-    EXPECT_TRUE(progress->GetTitle().empty());
+    // Window lists and screen readers name it by its title.
+    EXPECT_EQ(progress->GetTitle(), wxS("Fobbet"));
+    // It floats on the window whose work it covers, here the main window.
+    EXPECT_TRUE(progress->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+    EXPECT_EQ(progress->GetParent(), static_cast<wxWindow*>(app().frame));
 
     auto* gauge = dynamic_cast<wxGauge*>(progress->FindWindow(wxS("gauge")));
     ASSERT_NE(gauge, nullptr);
@@ -39,14 +46,14 @@ TEST_F(FrameprogressTest, OneCaptionlessWindowWithBannerAndGauge)
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->GetBitmap().GetLogicalSize(), wxSize(446, 71));
 
-    app().CloseProgressWindow();
+    app().CloseProgressWindow(this);
     EXPECT_TRUE(RunUntil([] { return ProgressWindowsShown() == 0; }));
 }
 
 // The timer moves the bar by 2 every 250 ms; 50 steps bring it back to 0.
 TEST_F(FrameprogressTest, GaugeAdvancesAndWrapsAround)
 {
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(this);
     Frameprogress& progress = *app().frameprogress;
     EXPECT_EQ(progress.GaugeValue(), 0);
     EXPECT_TRUE(RunUntil([&] { return progress.GaugeValue() >= 4; }, std::chrono::seconds(3)));
@@ -64,7 +71,7 @@ TEST_F(FrameprogressTest, GaugeAdvancesAndWrapsAround)
 
 TEST_F(FrameprogressTest, OnlyTheNoOpCommandIsKnown)
 {
-    app().ShowProgressWindow();
+    app().ShowProgressWindow(this);
     wxEVENT message(Frameprogress::EventId);
     message.SetStringParam(wxS("cmd"), wxS("xxx"));
     app().frameprogress->Events(message);

@@ -50,7 +50,10 @@ void AppFixture::StopApp()
             application.CloseChildWindow(*slot);
         *slot = nullptr;
     }
-    application.CloseProgressWindow();
+    if (application.frameprogress) {
+        application.CloseChildWindow(application.frameprogress);
+        application.frameprogress = nullptr;
+    }
     if (application.frame) {
         application.frame->Destroy();
         application.frame = nullptr;
@@ -96,6 +99,14 @@ void AppFixture::ClickTool(int toolId)
     toolbar->OnLeftClick(toolId, tool->IsToggled());
 }
 
+bool AppFixture::ActivateMainWindowAlone()
+{
+    if (app().frameopen)
+        app().CloseOpenWindow();
+    frame().Raise();
+    return RunUntil([this] { return frame().IsActive(); });
+}
+
 bool AppFixture::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     if (done())
@@ -103,8 +114,10 @@ bool AppFixture::RunUntil(const std::function<bool()>& done, std::chrono::millis
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     wxGUIEventLoop loop;
     wxTimer timer;
+    // A modal dialog may run a loop of its own inside this one (and a test
+    // may wait inside that); only the innermost loop can be left.
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done() || std::chrono::steady_clock::now() > deadline)
+        if (wxEventLoopBase::GetActive() == &loop && (done() || std::chrono::steady_clock::now() > deadline))
             loop.Exit();
     });
     timer.Start(5);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/ProtectionKey.h"
+#include "platform/ProtectionKeyFile.h"
+
+class SecretServiceKeyStore;
+
+// Decides where the data protection key comes from. Where a Secret Service
+// answers, the key is its item, and a key file found beside it is moved in
+// (removed once the stored key was read back and matched). Where none
+// answers, the key file as before. A service that answers but stays locked,
+// or refuses, never gets a new key made beside it: the key file serves if
+// there is one, else the key is unavailable as KeyringLocked. So it is when
+// the session bus went away while the program ran.
+class ProtectionKeySource {
+public:
+    enum class Result { Ready, KeyringLocked, NoKey };
+
+    struct Keys {
+        ProtectionKey current;
+        // A key file that differs from the service's item is kept, not
+        // removed: blobs sealed with it still open with it.
+        ProtectionKey older;
+        bool hasOlder = false;
+    };
+
+    // createWhenMissing: make a new key where none exists yet (to seal).
+    static Result Load(bool createWhenMissing, Keys& keys);
+
+private:
+    static Result FromFileOnly(
+        bool createWhenMissing, ProtectionKeyFile::State file, const ProtectionKey& fileKey, Keys& keys);
+    static Result AdoptStoredKey(ProtectionKeyFile::State file, const ProtectionKey& fileKey, Keys& keys);
+    static Result MoveFileKey(SecretServiceKeyStore& store, const ProtectionKey& fileKey, Keys& keys);
+    static Result CreateStoredKey(SecretServiceKeyStore& store, Keys& keys);
+};

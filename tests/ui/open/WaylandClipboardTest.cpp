@@ -1,0 +1,119 @@
+// The clipboard as other programs on a Wayland desktop see it: the program
+// runs with GDK_BACKEND=wayland on a headless sway (tests/support/
+// run-under-sway.sh), opens a data file, copies passwords after a key press
+// typed through the compositor (wtype: a compositor takes the clipboard only
+// from a client that had an input event, as a user's copy always follows one),
+// and wl-paste, a client of its own, reads them back; then the two-minute
+// clear.
+
+#include "tests/ui/open/OpenWindowFixture.h"
+
+#include "tests/support/TestFiles.h"
+#include "tools/generator/VaultGenerator.h"
+#include "ui/main/Frame.h"
+#include "ui/main/SiteFacts.h"
+#include "ui/main/SiteListCtrl.h"
+
+#include <gdk/gdkwayland.h>
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+class WaylandClipboardTest : public OpenWindowFixture {
+protected:
+    // Runs command (with a time limit) on a thread of its own while this one
+    // serves the clipboard requests it makes; its standard output.
+    std::string Run(const std::string& command)
+    {
+        std::string output;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            if (FILE* pipe = popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r")) {
+                char buffer[256];
+                while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
+                    output.append(buffer, read);
+                pclose(pipe);
+            }
+            done = true;
+        });
+        RunUntil([&] { return done.load(); }, std::chrono::seconds(15));
+        reader.join();
+        return output;
+    }
+
+    void SelectRows(const std::vector<long>& rows)
+    {
+        SiteListCtrl& sites = *frame().siteList;
+        sites.SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        for (const long row : rows)
+            sites.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+
+    // A key pressed on the keyboard (Shift), then Copy Password. The
+    // keyboard of wtype is there only while it runs, so the key is held long
+    // enough for the program to take the keyboard and its focus.
+    void PressCopyPassword()
+    {
+        Run("swaymsg '[title=\"^Tessarin Fobbet\"] focus'");
+        Run("wtype -s 200 -M shift -s 200 -m shift");
+        RunFor(std::chrono::milliseconds(200));
+        dialogs.SetNextAnswer(wxID_OK);
+        ChooseMenuItem(wxS("Edit"), wxS("Copy Password"));
+        ASSERT_EQ(dialogs.shown.back().caption, wxS("Your Data Was Copied to the Clipboard"));
+    }
+
+    // The two minutes are up: what the clipboard timer then does.
+    void ClearAfterTwoMinutes()
+    {
+        app().lastCopyTime -= std::chrono::seconds(120);
+        app().clipboardTimer->Notify();
+    }
+};
+
+TEST_F(WaylandClipboardTest, CopiedPasswordsArePastedByOtherProgramsUntilTheClear)
+{
+    ASSERT_TRUE(GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) << "run under tests/support/run-under-sway.sh";
+    const VaultGenerator vault("wayland@example.com", "wayland password", 6);
+    const std::string path = HomeFile("vault.xml");
+    WriteBytes(path, vault.DataFile(VaultForm::Xml));
+    FillIn(vault.Email(), "wayland password");
+    ChooseFile(path);
+    PressOpen();
+    ASSERT_TRUE(WaitUntilClosed());
+
+    const SiteRows& rows = frame().siteList->rows;
+    ASSERT_GE(rows.Count(), 3u);
+    std::string expected;
+    for (const long row : {0L, 1L, 2L})
+        expected += (expected.empty() ? "" : "\n") + std::string(SiteFacts::Password(rows.Site(row)));
+    SelectRows({0, 1, 2});
+    PressCopyPassword();
+
+    EXPECT_EQ(Run("wl-paste --no-newline"), expected);
+    const std::string types = Run("wl-paste --list-types");
+    EXPECT_NE(types.find("x-kde-passwordManagerHint"), std::string::npos) << types;
+    EXPECT_NE(types.find("text/plain;charset=utf-8"), std::string::npos) << types;
+    EXPECT_EQ(Run("wl-paste --no-newline --type x-kde-passwordManagerHint"), "secret");
+
+    ClearAfterTwoMinutes();
+    EXPECT_EQ(Run("wl-paste --no-newline"), "");
+
+    // What another program copied since stays.
+    PressCopyPassword();
+    EXPECT_EQ(Run("wl-paste --no-newline"), expected);
+    Run("wl-copy 'copied elsewhere'");
+    EXPECT_TRUE(RunUntil([this] { return Run("wl-paste --no-newline") == "copied elsewhere"; }));
+    ClearAfterTwoMinutes();
+    EXPECT_EQ(Run("wl-paste --no-newline"), "copied elsewhere");
+    Run("wl-copy --clear");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "ui/main/SecretClipboard.h"
+
+#include "crypto/SecureWipe.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+const char HintTarget[] = "x-kde-passwordManagerHint";
+const char HintValue[] = "secret";
+
+// GTK would turn line ends into CR LF for the text/plain targets, so the
+// UTF-8 targets get the bytes as they are; STRING is converted to Latin-1.
+enum TargetKind : guint { Utf8Target, LatinTarget, HintKind };
+
+// The text on offer while the clipboard is ours, as UTF-8.
+std::string& OfferedText()
+{
+    static std::string text;
+    return text;
+}
+
+// Stands for us as the clipboard's owner: GTK tells whether it still is.
+GObject* Owner()
+{
+    static GObject* owner = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+    return owner;
+}
+
+GtkClipboard* Clipboard()
+{
+    return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+}
+
+void Provide(GtkClipboard*, GtkSelectionData* data, guint kind, gpointer)
+{
+    if (kind == HintKind) {
+        gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, reinterpret_cast<const guchar*>(HintValue),
+            sizeof(HintValue) - 1);
+        return;
+    }
+    const std::string& text = OfferedText();
+    if (kind == LatinTarget) {
+        gtk_selection_data_set_text(data, text.c_str(), static_cast<gint>(text.size()));
+        return;
+    }
+    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, reinterpret_cast<const guchar*>(text.data()),
+        static_cast<gint>(text.size()));
+}
+
+// Another program took the clipboard, or we gave it up.
+void Forget(GtkClipboard*, gpointer)
+{
+    SecureWipe(OfferedText());
+    OfferedText().clear();
+}
+
+bool OffersTextAndHint()
+{
+    GdkAtom* targets = nullptr;
+    gint count = 0;
+    if (!gtk_clipboard_wait_for_targets(Clipboard(), &targets, &count))
+        return false;
+    const GdkAtom hint = gdk_atom_intern_static_string(HintTarget);
+    const bool hinted = std::find(targets, targets + count, hint) != targets + count;
+    const bool text = gtk_targets_include_text(targets, count);
+    g_free(targets);
+    return hinted && text;
+}
+
+}  // namespace
+
+bool SecretClipboard::Put(const wxString& text)
+{
+    static const GtkTargetEntry targets[] = {
+        {const_cast<gchar*>("text/plain;charset=utf-8"), 0, Utf8Target},
+        {const_cast<gchar*>("UTF8_STRING"), 0, Utf8Target},
+        {const_cast<gchar*>("text/plain"), 0, Utf8Target},
+        {const_cast<gchar*>("STRING"), 0, LatinTarget},
+        {const_cast<gchar*>(HintTarget), 0, HintKind},
+    };
+    // Taking the clipboard over from ourselves forgets the earlier text first.
+    if (!gtk_clipboard_set_with_owner(Clipboard(), targets, G_N_ELEMENTS(targets), Provide, Forget, Owner()))
+        return false;
+    OfferedText() = std::string(text.utf8_str());
+    if (!Holds(text) || !OffersTextAndHint())
+        return false;
+    gchar* pasted = gtk_clipboard_wait_for_text(Clipboard());
+    const bool same = pasted && OfferedText() == pasted;
+    if (pasted) {
+        SecureWipe(pasted, std::char_traits<char>::length(pasted));
+        g_free(pasted);
+    }
+    return same;
+}
+
+// GTK learns that another program took the clipboard only when it handles
+// the display server's event; the owner is asked of the server itself (X11),
+// so a copy made a moment ago elsewhere is never cleared.
+bool SecretClipboard::Holds(const wxString& text)
+{
+    return gtk_clipboard_get_owner(Clipboard()) == Owner() &&
+        gdk_selection_owner_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD) != nullptr &&
+        !OfferedText().empty() && OfferedText() == std::string(text.utf8_str());
+}
+
+bool SecretClipboard::ClearIfHolding(const wxString& text)
+{
+    if (!Holds(text))
+        return false;
+    gtk_clipboard_clear(Clipboard());
+    gdk_display_sync(gdk_display_get_default());
+    return gtk_clipboard_get_owner(Clipboard()) != Owner();
+}
