@@ -25,3 +25,5 @@ const char* CopyUrlIconSvg();
 const char* CopyNotesIconSvg();
 const char* CopySiteNameIconSvg();
 const char* CopyGroupNameIconSvg();
+// The Lock command's 16 x 16 padlock (lock.svg).
+const char* LockIconSvg();

@@ -104,6 +104,11 @@ wxBitmapBundle Icons::CopyIcon(Copied what)
     return wxBitmapBundle::FromSVG(svg, wxSize(16, 16));
 }
 
+wxBitmapBundle Icons::LockIcon()
+{
+    return wxBitmapBundle::FromSVG(LockIconSvg(), wxSize(16, 16));
+}
+
 wxBitmapBundle Icons::Art(const wxArtID& id, const wxArtClient& client)
 {
     return wxArtProvider::GetBitmapBundle(id, client, wxSize(16, 16));

@@ -25,6 +25,8 @@ public:
     static wxBitmapBundle YubiKeyPicture();
     static wxBitmapBundle OtpIcon();
     static wxBitmapBundle YubiKeyIcon();
+    // The Lock command's padlock, 16 x 16.
+    static wxBitmapBundle LockIcon();
 
     // The 16 x 16 copy tools and menu items, one picture for each thing
     // copied.

@@ -22,6 +22,7 @@ namespace {
 
 const wxString OpenHelp =
     _("Load your encrypted data from your Tessarin account or from an encrypted data file on this computer");
+const wxString LockHelp = _("Close your vault and clear it from memory until you open it again");
 
 wxMenuItem* AddItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxBitmapBundle& bitmap)
 {
@@ -106,6 +107,7 @@ void FBframe::CreateMenus()
     menuFile = new wxMenu();
     menuItemOpen =
         AddItem(menuFile, wxID_ANY, _("&Open Encrypted Data...") + wxS("\tCTRL+o"), OpenHelp, wxART_FILE_OPEN);
+    menuItemLock = AddItem(menuFile, wxID_ANY, _("&Lock") + wxS("\tCTRL+l"), LockHelp, Icons::LockIcon());
     menuItemRefresh = AddItem(
         menuFile, wxID_ANY, _("&Refresh") + wxS("\tCTRL+r"), _("Reload encrypted data and redisplay"), wxART_REDO);
     menuFile->AppendSeparator();
@@ -145,6 +147,14 @@ void FBframe::CreateMenus()
         menuView, wxID_ANY, _("Toggle &Notes Pane") + wxS("\tALT+n"), _("Show/Hide the notes pane"), wxART_NORMAL_FILE);
     menuItemToggleDetails = AddItem(menuView, wxID_ANY, _("Toggle &Details Pane") + wxS("\tALT+d"),
         _("Show/Hide the details pane"), wxART_REPORT_VIEW);
+    menuView->AppendSeparator();
+    auto* lockAfterIdle = new wxMenu();
+    lockAfterIdle->AppendRadioItem(ID_LOCK_AFTER_5_MINUTES, _("5 Minutes"));
+    lockAfterIdle->AppendRadioItem(ID_LOCK_AFTER_15_MINUTES, _("15 Minutes"));
+    lockAfterIdle->AppendRadioItem(ID_LOCK_AFTER_1_HOUR, _("1 Hour"));
+    lockAfterIdle->AppendRadioItem(ID_LOCK_NEVER, _("Never"));
+    menuView->AppendSubMenu(
+        lockAfterIdle, _("Lock After &Idle"), _("Lock the vault when you have not used Fobbet for this long"));
     menubar->Append(menuView, _("&View"));
 
     menuHelp = new wxMenu();
@@ -165,6 +175,7 @@ void FBframe::CreateTools()
     toolbar = CreateToolBar(wxTB_HORIZONTAL, wxID_ANY, wxS("toolbar"));
     toolbar->SetToolBitmapSize(FromDIP(wxSize(16, 16)));
     AddTool(toolbar, ID_TOOL_OPEN, _("&Open Encrypted Data..."), wxART_FILE_OPEN, wxITEM_NORMAL, OpenHelp, OpenHelp);
+    AddTool(toolbar, ID_TOOL_LOCK, _("&Lock"), Icons::LockIcon(), wxITEM_NORMAL, LockHelp, LockHelp);
     AddTool(toolbar, ID_TOOL_REFRESH, _("&Export..."), wxART_REDO, wxITEM_NORMAL,
         _("Reload encrypted data and redisplay"), _("Reload encrypted data and redisplay"));
     toolbar->AddSeparator();
@@ -189,7 +200,8 @@ void FBframe::CreateTools()
         wxITEM_NORMAL, _("Copy the site name to the clipboard"), _("Copy the site name to the clipboard"));
     AddTool(toolbar, ID_TOOL_COPY_GROUP_NAME, _("Copy &Group Name"), Icons::CopyIcon(Icons::Copied::GroupName),
         wxITEM_NORMAL, _("Copy the group name to the clipboard"), _("Copy the group name to the clipboard"));
-    toolbar->AddSeparator();
+    // No separator before the search box the subclass adds: at the window's
+    // first width (985) the Lock tool takes its room, and the box still fits.
     toolbar->Realize();
 }
 
@@ -316,6 +328,7 @@ void FBframe::ConnectHandlers(bool c)
 {
     ConnectOne(c, this, wxEVT_CLOSE_WINDOW, &FBframe::OnClose, this);
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuOpen, this, menuItemOpen->GetId());
+    ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuLock, this, menuItemLock->GetId());
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuRefresh, this, m_refreshId);
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuExport, this, menuItemExport->GetId());
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuInstaller, this, m_installerId);
@@ -336,7 +349,10 @@ void FBframe::ConnectHandlers(bool c)
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuOfferSuggestion, this, menuItemOfferSuggestion->GetId());
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuAbout, this, wxID_ABOUT);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolOpen, this, ID_TOOL_OPEN);
+    ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolLock, this, ID_TOOL_LOCK);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolRefresh, this, ID_TOOL_REFRESH);
+    for (int choice = ID_LOCK_AFTER_5_MINUTES; choice <= ID_LOCK_NEVER; ++choice)
+        ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuLockAfterIdle, this, choice);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolShowPasswords, this, ID_TOOL_SHOW_PASSWORDS);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolToggleGroups, this, ID_TOOL_TOGGLE_GROUPS);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolToggleNotes, this, ID_TOOL_TOGGLE_NOTES);

@@ -35,6 +35,11 @@ SearchBox::~SearchBox()
     Connect(false);
 }
 
+void SearchBox::Clear()
+{
+    m_ctrl->ChangeValue(wxString());
+}
+
 void SearchBox::Connect(bool connect)
 {
     if (connect) {

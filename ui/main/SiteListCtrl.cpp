@@ -33,6 +33,17 @@ void SiteListCtrl::ShowRows()
     Refresh();
 }
 
+// Deleting the items also drops the list's cache of the row last drawn.
+void SiteListCtrl::Forget()
+{
+    m_hovered = -1;
+    DeleteAllItems();
+    rows.Reset(nullptr);
+    m_shownSites.clear();
+    SetItemCount(0);
+    Refresh();
+}
+
 std::vector<uint32_t> SiteListCtrl::SelectedSites(long& focusedSite) const
 {
     std::vector<uint32_t> sites;

@@ -25,6 +25,8 @@ public:
     // sites selected and the focused one focused and in view, as a list
     // sort does.
     void ShowRows();
+    // No rows, no vault, and nothing kept of the rows drawn.
+    void Forget();
     // The hovered row (-1 for none), painted with the hover colour.
     void SetHoveredRow(long row);
     long HoveredRow() const { return m_hovered; }

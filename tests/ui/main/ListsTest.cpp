@@ -495,7 +495,7 @@ TEST_F(ListsTest, ASearchWhilePasswordsAreShownIsNotRemembered)
 // "Search Results" current as well as selected.
 TEST_F(ListsTest, AClickOnAGroupAfterASearchListsThatGroup)
 {
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     Type(wxS("a"));
     ASSERT_GT(SiteNames().size(), 1u);
@@ -541,7 +541,7 @@ TEST_F(ListsTest, AHistoryEntryChosenSearchesItsTextAsTyped)
 TEST_F(ListsTest, APointerOverARowHighlightsItUntilItLeaves)
 {
     Select(Sites(), {SiteRow(wxS("Bank"))});
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     struct Case {
         wxListCtrl* list;
@@ -631,7 +631,7 @@ TEST_F(ListsTest, LongNotesAreCutInTheNoticeOnly)
 
 TEST_F(ListsTest, DoubleClickCopiesTheCellAsShown)
 {
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     const long bank = SiteRow(wxS("Bank"));
     wxRect rect;
