@@ -2,6 +2,8 @@
 
 #include "app/Diagnostics.h"
 
+#include <string.h>
+
 const wxString NO_DEFAULT = wxS("_NO_DEFAULT_");
 
 namespace {

@@ -30,9 +30,6 @@ public:
     void SetBytes(const wxString& key, std::string value);
     std::string GetBytes(const wxString& key) const;
 
-    // Overwrites the string and byte values of key, then removes them: for
-    // secrets that must not linger in freed memory.
-    void Wipe(const wxString& key);
     // to takes from's string value (its old value overwritten) and from is
     // removed; an absent from leaves to empty. MoveBytes does the same for
     // byte values. Nothing is copied.
@@ -43,6 +40,11 @@ public:
     // see a value as it stands at each step (the vault key, read per item
     // while a vault is parsed) reads it again only when this moved.
     uint64_t Version() const { return m_version.load(std::memory_order_acquire); }
+
+    // Overwrites the value under key (a string and a byte value alike) in
+    // place and removes it: for secrets, whose released memory must not
+    // keep them.
+    void Wipe(const wxString& key);
 
     int32_t GetLong(const wxString& key) const;
     void SetLong(const wxString& key, int32_t value);

@@ -35,11 +35,18 @@ bool CancelTable::WaitOrCancel(int id, long timeoutMs, const std::function<void(
             return false;
         const long left =
             static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0) {
+        if (left <= 0 || id < m_cancelBelow) {
             entry->second = true;
             abort();
             return true;
         }
         m_finished.WaitTimeout(static_cast<unsigned long>(left));
     }
+}
+
+void CancelTable::CancelAll()
+{
+    wxMutexLocker locker(m_lock);
+    m_cancelBelow = static_cast<int>(m_table.size());
+    m_finished.Broadcast();
 }

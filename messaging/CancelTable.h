@@ -27,8 +27,14 @@ public:
     // the lock. True when it aborted the attempt.
     bool WaitOrCancel(int id, long timeoutMs, const std::function<void()>& abort);
 
+    // Every attempt registered so far is to be aborted now: its watchdog
+    // does so at once, as if its time were up.
+    void CancelAll();
+
 private:
     wxMutex m_lock;
     wxCondition m_finished;
     std::map<int, bool> m_table;
+    // Attempts with a lower id are cancelled.
+    int m_cancelBelow = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/Properties.h"
 #include "crypto/SecureWipe.h"
+#include "messaging/ReplyCancel.h"
 #include "messaging/ThreadReceive.h"
 #include "messaging/ThreadTimeout.h"
 #include "messaging/wxEVENT.h"
@@ -61,6 +62,12 @@ ThreadSend::~ThreadSend()
     timeout.reset();
 }
 
+void ThreadSend::CancelRequests()
+{
+    ReplyCancel::CancelAll();
+    m_cancelTable.CancelAll();
+}
+
 ThreadSend::Options ThreadSend::TakeOptions(wxEVENT& message)
 {
     Options options;
@@ -86,7 +93,7 @@ bool ThreadSend::ProcessMsg(wxEVENT& message)
     while (remaining >= 0) {
         --remaining;
         const long long timeLeft = deadline - NowMs();
-        if (http && timeLeft <= 0)
+        if (message.AnswersCancelledRequest() || (http && timeLeft <= 0))
             break;
         http = std::make_unique<Http>();
         const Attempt attempt = TryOnce(*http, url, options, message, timeLeft);

@@ -36,6 +36,10 @@ public:
 
     bool ProcessMsg(wxEVENT& message) override;
 
+    // Cancels every request posted so far (ReplyCancel) and aborts the
+    // exchanges running for them; none of them is answered.
+    void CancelRequests();
+
     // The time limit of every request from now on; 90 seconds unless set.
     void SetTimeLimit(std::chrono::milliseconds limit) { m_timeLimitMs.store(limit.count()); }
     static constexpr std::chrono::milliseconds DefaultTimeLimit{90000};

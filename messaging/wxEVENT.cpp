@@ -2,6 +2,7 @@
 
 #include "app/Diagnostics.h"
 #include "crypto/SecureWipe.h"
+#include "messaging/ReplyCancel.h"
 #include "messaging/ReplyTargets.h"
 #include "messaging/XmlData.h"
 
@@ -9,6 +10,8 @@
 #include <string>
 
 wxDEFINE_EVENT(wxEVT_MESSAGE, wxEVENT);
+
+const wxString wxEVENT::RequestSerialKey = wxS("_requestserial");
 
 namespace {
 
@@ -63,6 +66,7 @@ void wxEVENT::SetCaller(wxEvtHandler* handler, int eventId, const wxString& comp
     SetLongParam(wxS("_caller"), ReplyTargets::IdOf(handler));
     SetLongParam(wxS("_eventid"), eventId);
     SetStringParam(wxS("_callbackdone"), completionCommand);
+    SetLongParam(RequestSerialKey, ReplyCancel::NextSerial());
 }
 
 wxEvtHandler* wxEVENT::GetCaller() const
@@ -142,8 +146,20 @@ bool wxEVENT::PostReply(const wxString& callbackKey, wxEVENT& reply) const
         return false;
     reply.SetId(longs.at(wxS("_eventid")));
     reply.SetStringParam(wxS("cmd"), strings.at(callbackKey));
-    ReplyTargets::Post(longs.at(wxS("_caller")), reply);
-    return true;
+    const int32_t caller = longs.at(wxS("_caller"));
+    const auto serial = longs.find(RequestSerialKey);
+    if (serial == longs.end()) {
+        ReplyTargets::Post(caller, reply);
+        return true;
+    }
+    reply.SetLongParam(RequestSerialKey, serial->second);
+    return ReplyCancel::PostUnlessCancelled(serial->second, [&] { ReplyTargets::Post(caller, reply); });
+}
+
+bool wxEVENT::AnswersCancelledRequest() const
+{
+    const auto serial = longs.find(RequestSerialKey);
+    return serial != longs.end() && ReplyCancel::IsCancelled(serial->second);
 }
 
 void wxEVENT::ReleaseOwnedPointers()

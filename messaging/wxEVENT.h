@@ -29,8 +29,8 @@ public:
     wxEventCategory GetEventCategory() const override { return wxEVT_CATEGORY_USER_INPUT; }
 
     // "_caller" (handler's number), "_eventid" and "_callbackdone": whom to
-    // answer, with which event id and which command. Call on the thread that
-    // processes pending events.
+    // answer, with which event id and which command; and the request's
+    // serial (ReplyCancel). Call on the thread that processes pending events.
     void SetCaller(wxEvtHandler* handler, int eventId, const wxString& completionCommand);
     // The caller, while it exists and has not been closed; null otherwise.
     wxEvtHandler* GetCaller() const;
@@ -64,8 +64,15 @@ public:
     // Gives reply the request's "_eventid" and the command under
     // callbackKey, and queues it for "_caller" (ReplyTargets::Post): it is
     // delivered if the caller is still there, dropped otherwise. Safe from
-    // any thread. False (nothing posted) when CanReply is.
+    // any thread. False (nothing posted; what reply points to is still the
+    // sender's) when CanReply is, or when the request was cancelled
+    // (ReplyCancel).
     bool PostReply(const wxString& callbackKey, wxEVENT& reply) const;
+    // A reply (or request) whose request was cancelled after it was posted.
+    bool AnswersCancelledRequest() const;
+
+    // "_requestserial"
+    static const wxString RequestSerialKey;
 
     // Frees what the receiver of an undelivered message would have owned:
     // "_xmldata" (XmlData) and "xmldata" (a decrypted document, a

@@ -16,3 +16,14 @@ const char* YubiKeyPictureSvg();
 // The 16 x 16 field icons: otpicon.svg (grid and Ozmira), yubikeyicon.svg.
 const char* OtpIconSvg();
 const char* YubiKeyIconSvg();
+// The 16 x 16 copy tools, one for each thing copied: copyusername.svg,
+// copypassword.svg, copyurl.svg, copynotes.svg, copysitename.svg,
+// copygroupname.svg.
+const char* CopyUsernameIconSvg();
+const char* CopyPasswordIconSvg();
+const char* CopyUrlIconSvg();
+const char* CopyNotesIconSvg();
+const char* CopySiteNameIconSvg();
+const char* CopyGroupNameIconSvg();
+// The Lock command's 16 x 16 padlock (lock.svg).
+const char* LockIconSvg();

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libglib2.0-dev
   libicu-dev
   libpugixml-dev
   libssl-dev openssl

@@ -42,3 +42,20 @@ TEST_F(PropertiesTest, MissingValuesGiveDefaultsAndReportOnlyWhenAskedTo)
     EXPECT_EQ(expected, Collected());
     EXPECT_EQ(wxS("_NO_DEFAULT_"), NO_DEFAULT);
 }
+
+TEST_F(PropertiesTest, WipeRemovesStringAndByteValuesOfTheKeyOnly)
+{
+    properties.SetString(wxS("keyhex"), wxS("00112233"));
+    properties.SetBytes(wxS("encrypteddata"), std::string(100, 'x'));
+    properties.SetString(wxS("email"), wxS("owner@example.com"));
+    const uint64_t before = properties.Version();
+
+    properties.Wipe(wxS("keyhex"));
+    properties.Wipe(wxS("encrypteddata"));
+    properties.Wipe(wxS("absent"));
+
+    EXPECT_FALSE(properties.HasString(wxS("keyhex")));
+    EXPECT_EQ(std::string(), properties.GetBytes(wxS("encrypteddata")));
+    EXPECT_EQ(wxS("owner@example.com"), properties.GetString(wxS("email"), NO_DEFAULT));
+    EXPECT_GT(properties.Version(), before);
+}

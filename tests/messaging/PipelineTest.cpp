@@ -274,6 +274,30 @@ TEST_F(PipelineTest, WatchdogCutsOffAHangingAttemptWhichIsThenRetried)
     EXPECT_LT(elapsed, 30s);
 }
 
+// The lock cancels what is in flight: the hanging exchange is cut off at
+// once, not tried again and not answered; a request made afterwards is.
+TEST_F(PipelineTest, CancelledRequestIsCutOffAndNeverAnswered)
+{
+    ASSERT_TRUE(service->MisbehaveFor(Plain, Trouble("hang", -1)));
+    wxEVENT hanging = DataRequest(Plain, recorder);
+    hanging.SetLongParam(wxS("_rcvtimeout"), 60);
+    pipeline->Post(wxS("fobbetgetdata"), hanging);
+    const Clock::time_point deadline = Clock::now() + 10s;
+    while (service->Requests().empty() && Clock::now() < deadline)
+        wxMilliSleep(5);
+    ASSERT_EQ(service->Requests().size(), 1u);
+
+    pipeline->CancelRequests();
+    const ReplyRecorder::Reply& later = Send(DataRequest("short@fobbet.example", recorder));
+    EXPECT_EQ(Long(later, "rc"), 0);
+    const Clock::time_point start = Clock::now();
+    pipeline.reset();
+    EXPECT_LT(Clock::now() - start, 10s);
+    recorder.Settle();
+    EXPECT_EQ(recorder.replies.size(), 1u);
+    EXPECT_EQ(service->Requests().size(), 2u);
+}
+
 TEST_F(PipelineTest, StoppingDoesNotSleepOutTheWatchdogsOfFinishedRequests)
 {
     Send(DataRequest(Plain, recorder));  // its watchdog would sleep for 32 seconds

@@ -52,10 +52,9 @@ def find_application(pid, timeout):
 
 
 def node_text(node):
-    text = node.get_text_iface()
-    if text is None:
+    if "Text" not in node.get_interfaces():
         return None
-    return text.get_text(0, text.get_character_count())
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
 
 def relations(node):

@@ -38,5 +38,9 @@ if ! dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11
   echo "run-with-a11y.sh: no accessibility bus within 5 s (scripts/install-deps.sh installs at-spi2-core)" >&2
   exit 2
 fi
+# Named directly too: GTK and the AT-SPI clients then find the bus even in a
+# test that hides the session bus from the program (a private home does).
+AT_SPI_BUS_ADDRESS="$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' ')"
+export AT_SPI_BUS_ADDRESS
 
 "$here/run-under-wm.sh" "$@"

@@ -168,10 +168,15 @@ private:
     // The X server's own picture of the screen (imagemagick's import), cut to
     // rect: it shows exactly what a user would see, native dialogs included.
     // The windows stay enabled meanwhile, so they are not drawn greyed out.
+    // rect in the windows' logical pixels; the screen has scale times as
+    // many (GDK_SCALE).
     static void Shoot(const wxRect& rect, const wxString& name)
     {
         const wxString path = g_folder + wxS("/") + name + wxS(".png");
-        const wxString crop = wxString::Format(wxS("%dx%d+%d+%d"), rect.width, rect.height, rect.x, rect.y);
+        const double scale = wxDisplay().GetScaleFactor();
+        const wxRect pixels(wxRound(rect.x * scale), wxRound(rect.y * scale), wxRound(rect.width * scale),
+            wxRound(rect.height * scale));
+        const wxString crop = wxString::Format(wxS("%dx%d+%d+%d"), pixels.width, pixels.height, pixels.x, pixels.y);
         const wxString words[] = {wxS("import"), wxS("-window"), wxS("root"), wxS("-crop"), crop, wxS("+repage"), path};
         std::vector<const wxChar*> argv;
         for (const wxString& word : words)

@@ -1,5 +1,7 @@
 #include "ui/app/App.h"
 
+#include "ui/app/VaultLock.h"
+
 #include "app/BrowserInfo.h"
 #include "app/Diagnostics.h"
 #include "app/OpenHandOver.h"
@@ -101,6 +103,7 @@ bool App::OnInit()
     SetWindowFactory(ChildWindow::Feedback,
         [](const wxEVENT& request, wxWindow* parent) { return new Framefeedback(request, parent); });
     CreateMainWindow();
+    vaultLock = std::make_unique<VaultLock>(*this);
     frame->DeliverOpenCommand();
     return true;
 }
@@ -124,6 +127,9 @@ void App::CreateMainWindow()
 int App::OnExit()
 {
     Unbind(wxEVT_MESSAGE, &App::Events, this, EventId);
+    if (vaultLock)
+        vaultLock->WipeAll();
+    vaultLock.reset();
     ClearClipboardIfOurs();
     if (clipboardTimer)
         Unbind(wxEVT_TIMER, &App::OnClipboardTimer, this, clipboardTimer->GetId());
@@ -342,6 +348,8 @@ bool App::ClearClipboardIfOurs()
 
 void App::EndProcess()
 {
+    if (vaultLock)
+        vaultLock->WipeAll();
     ClearClipboardIfOurs();
     TerminateProcess(0);
 }

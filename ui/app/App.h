@@ -20,6 +20,7 @@ class Frameprogress;
 class OsInfo;
 class SettingsStore;
 class ThreadSend;
+class VaultLock;
 class wxCmdLineParser;
 class wxEVENT;
 
@@ -91,8 +92,8 @@ public:
     // was cleared.
     bool ClearClipboardIfOurs();
 
-    // Close and Exit: clears our last copy from the clipboard and ends the
-    // process at once, without running destructors or joining the worker
+    // Close and Exit: wipes the vault as a lock does, clears our last copy
+    // from the clipboard and ends the process at once, without running destructors or joining the worker
     // threads, which may be waiting on the network.
     void EndProcess();
 
@@ -107,6 +108,7 @@ public:
     std::unique_ptr<wxTimer> clipboardTimer;
     Properties properties;
     std::unique_ptr<ThreadSend> threadSend;
+    std::unique_ptr<VaultLock> vaultLock;
 
     // The last text copied to the clipboard, and when, on the monotonic
     // clock: a wall clock set back must not keep it on the clipboard.

@@ -2,6 +2,7 @@
 #include "ui/open/Frameopen.h"
 
 #include "platform/CoreDumps.h"
+#include "platform/FreedMemoryFill.h"
 
 #include <wx/init.h>
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    FreedMemoryFill::Arrange(argv);
     // Before any secret is in memory: a core dump would hold the whole vault.
     if (!DisableCoreDumps()) {
         std::fputs("fobbet: could not switch core dumps off\n", stderr);

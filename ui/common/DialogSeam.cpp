@@ -1,5 +1,7 @@
 #include "ui/common/DialogSeam.h"
 
+#include "ui/common/Accessible.h"
+#include "ui/common/OpenDialogs.h"
 #include "ui/common/WindowStacking.h"
 
 #include <wx/dialog.h>
@@ -22,7 +24,9 @@ int DialogSeam::ShowMessage(
 {
     if (!parent && ParentChooser())
         parent = ParentChooser()();
+    Accessible::NameMessageBoxesByCaption();
     wxMessageDialog box(parent, text, caption, buttons | IconStyle(icon) | wxCENTRE);
+    const OpenDialogs::Scope shown(&box);
     const int answer = box.ShowModal();
     WindowStacking::FocusField(parent);
     return answer;
@@ -30,6 +34,7 @@ int DialogSeam::ShowMessage(
 
 int DialogSeam::ShowModal(wxDialog& dialog)
 {
+    const OpenDialogs::Scope shown(&dialog);
     const int answer = dialog.ShowModal();
     WindowStacking::FocusField(dialog.GetParent());
     return answer;

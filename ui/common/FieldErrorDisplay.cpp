@@ -1,19 +1,23 @@
 #include "ui/common/FieldErrorDisplay.h"
 
-#include <wx/colour.h>
+#include "ui/common/Accessible.h"
+
+#include "ui/common/ThemeColours.h"
+
+#include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 namespace {
 
-const wxColour ErrorBackground(0xFF, 0xFF, 0x00);
-const wxColour PlainBackground(0xFF, 0xFF, 0xFF);
+const wxColour LightThemeError(0xFF, 0xFF, 0x00);
 
 }  // namespace
 
 FieldErrorDisplay::FieldErrorDisplay(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text)
     : m_field(field), m_icon(icon), m_text(text)
 {
+    Accessible::Name(m_icon, _("Error"));
 }
 
 void FieldErrorDisplay::Show(const wxString& text)
@@ -21,7 +25,8 @@ void FieldErrorDisplay::Show(const wxString& text)
     m_text->SetLabel(text);
     m_icon->Show();
     m_text->Show();
-    m_field->SetBackgroundColour(ErrorBackground);
+    Accessible::Describe(m_field, m_text);
+    m_field->SetBackgroundColour(ThemeColours::Marked(LightThemeError));
     m_field->Refresh();
 }
 
@@ -29,7 +34,8 @@ void FieldErrorDisplay::Clear()
 {
     m_icon->Hide();
     m_text->Hide();
-    m_field->SetBackgroundColour(PlainBackground);
+    Accessible::ClearDescription(m_field, m_text);
+    m_field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     m_field->Refresh();
 }
 

@@ -7,7 +7,7 @@ class wxStaticText;
 class wxWindow;
 
 // An error shown beside a form field: an error icon and a text below the
-// field, and the field itself turned yellow. The form clears it when the
+// field, and the field itself marked yellow (ThemeColours). The form clears it when the
 // field gains focus; the field's content is never touched. The three
 // controls belong to the form's layout.
 class FieldErrorDisplay {

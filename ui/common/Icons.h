@@ -25,6 +25,13 @@ public:
     static wxBitmapBundle YubiKeyPicture();
     static wxBitmapBundle OtpIcon();
     static wxBitmapBundle YubiKeyIcon();
+    // The Lock command's padlock, 16 x 16.
+    static wxBitmapBundle LockIcon();
+
+    // The 16 x 16 copy tools and menu items, one picture for each thing
+    // copied.
+    enum class Copied { Username, Password, Url, Notes, SiteName, GroupName };
+    static wxBitmapBundle CopyIcon(Copied what);
 
     // A 16 x 16 (logical) icon of the theme for a menu item or a tool.
     static wxBitmapBundle Art(const wxArtID& id, const wxArtClient& client);

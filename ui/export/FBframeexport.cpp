@@ -1,5 +1,6 @@
 #include "ui/export/FBframeexport.h"
 
+#include "ui/common/Accessible.h"
 #include "ui/common/EventBinding.h"
 #include "ui/common/Icons.h"
 
@@ -38,12 +39,17 @@ FBframeexport::FBframeexport(wxWindow* parent)
 
     auto* form = new wxFlexGridSizer(2, gap, 2 * gap);
     form->AddGrowableCol(1);
-    auto addRow = [&](const wxString& label, wxWindow* control, int indent = 0) {
-        if (label.empty())
+    // A row with a label or, when label is empty, none; its label.
+    auto addRow = [&](const wxString& label, wxWindow* control, int indent = 0) -> wxStaticText* {
+        wxStaticText* text = nullptr;
+        if (label.empty()) {
             form->AddSpacer(0);
-        else
-            form->Add(new wxStaticText(panel, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
+        } else {
+            text = new wxStaticText(panel, wxID_ANY, label);
+            form->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
+        }
         form->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, indent);
+        return text;
     };
     // An error line's left cell is an empty sizer, which counts as hidden: the
     // row takes no room, gaps included, while its error is hidden.
@@ -72,7 +78,7 @@ FBframeexport::FBframeexport(wxWindow* parent)
     passwordField =
         new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(200), -1), wxTE_PASSWORD);
     passwordField->SetToolTip(_("Enter your Tessarin master password"));
-    addRow(_("Password"), passwordField);
+    Accessible::Label(addRow(_("Password"), passwordField), passwordField);
     passwordErrorIcon = new wxStaticBitmap(panel, wxID_ANY, Icons::Art(wxART_ERROR, wxART_OTHER));
     passwordErrorText = new wxStaticText(panel, wxID_ANY, _("Password error text"));
     auto* passwordError = new wxBoxSizer(wxHORIZONTAL);
@@ -92,7 +98,11 @@ FBframeexport::FBframeexport(wxWindow* parent)
     location->Add(locationCombo, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
     location->Add(removeButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
     location->Add(filePicker, 0, wxALIGN_CENTER_VERTICAL);
-    form->Add(new wxStaticText(panel, wxID_ANY, _("Location")), 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
+    auto* locationLabel = new wxStaticText(panel, wxID_ANY, _("Location"));
+    Accessible::Label(locationLabel, locationCombo);
+    Accessible::Name(removeButton, _("Remove data location"));
+    Accessible::Name(filePicker, _("Browse for the export file"));
+    form->Add(locationLabel, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
     form->Add(location, 0, wxEXPAND);
     locationErrorIcon = new wxStaticBitmap(panel, wxID_ANY, Icons::Art(wxART_ERROR, wxART_OTHER));
     locationErrorText = new wxStaticText(panel, wxID_ANY, _("Filepicker error text"));

@@ -1,6 +1,7 @@
 #include "ui/feedback/FBframefeedback.h"
 
 #include "app/ServiceUrl.h"
+#include "ui/common/Accessible.h"
 #include "ui/common/EventBinding.h"
 #include "ui/common/Icons.h"
 
@@ -32,7 +33,9 @@ FBframefeedback::FBframefeedback(wxWindow* parent)
     // error is hidden.
     auto addField = [&](const wxString& label, wxWindow* field, wxStaticBitmap*& icon, wxStaticText*& text,
                         const wxString& errorText, int labelAlign) {
-        form->Add(new wxStaticText(panel, wxID_ANY, label), 0, labelAlign | wxALIGN_RIGHT);
+        auto* labelText = new wxStaticText(panel, wxID_ANY, label);
+        Accessible::Label(labelText, field);
+        form->Add(labelText, 0, labelAlign | wxALIGN_RIGHT);
         form->Add(field, 1, wxEXPAND);
         icon = new wxStaticBitmap(panel, wxID_ANY, Icons::Art(wxART_ERROR, wxART_OTHER));
         text = new wxStaticText(panel, wxID_ANY, errorText);

@@ -1,7 +1,9 @@
 #include "ui/main/FBframe.h"
 
+#include "ui/common/Accessible.h"
 #include "ui/common/EventBinding.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemeColours.h"
 #include "ui/main/SiteListCtrl.h"
 
 #include <wx/button.h>
@@ -20,18 +22,30 @@ namespace {
 
 const wxString OpenHelp =
     _("Load your encrypted data from your Tessarin account or from an encrypted data file on this computer");
+const wxString LockHelp = _("Close your vault and clear it from memory until you open it again");
+
+wxMenuItem* AddItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxBitmapBundle& bitmap)
+{
+    auto* item = new wxMenuItem(menu, id, label, help, wxITEM_NORMAL);
+    item->SetBitmap(bitmap);
+    return menu->Append(item);
+}
 
 wxMenuItem* AddItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxArtID& art)
 {
-    auto* item = new wxMenuItem(menu, id, label, help, wxITEM_NORMAL);
-    item->SetBitmap(Icons::Art(art, wxART_MENU));
-    return menu->Append(item);
+    return AddItem(menu, id, label, help, Icons::Art(art, wxART_MENU));
+}
+
+void AddTool(wxToolBar* toolbar, int id, const wxString& label, const wxBitmapBundle& bitmap, wxItemKind kind,
+    const wxString& shortHelp, const wxString& longHelp)
+{
+    toolbar->AddTool(id, label, bitmap, wxBitmapBundle(), kind, shortHelp, longHelp);
 }
 
 void AddTool(wxToolBar* toolbar, int id, const wxString& label, const wxArtID& art, wxItemKind kind,
     const wxString& shortHelp, const wxString& longHelp)
 {
-    toolbar->AddTool(id, label, Icons::Art(art, wxART_TOOLBAR), wxBitmapBundle(), kind, shortHelp, longHelp);
+    AddTool(toolbar, id, label, Icons::Art(art, wxART_TOOLBAR), kind, shortHelp, longHelp);
 }
 
 // The window of a list that gets the pointer's events: wxGTK's list draws
@@ -47,7 +61,6 @@ FBframe::FBframe(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, _("Tessarin Fobbet - your vault, with you, offline"), wxDefaultPosition, wxDefaultSize,
           wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL)
 {
-    SetBackgroundColour(*wxWHITE);
     SetSize(FromDIP(wxSize(985, 600)));
     CreateMenus();
     CreateTools();
@@ -94,6 +107,7 @@ void FBframe::CreateMenus()
     menuFile = new wxMenu();
     menuItemOpen =
         AddItem(menuFile, wxID_ANY, _("&Open Encrypted Data...") + wxS("\tCTRL+o"), OpenHelp, wxART_FILE_OPEN);
+    menuItemLock = AddItem(menuFile, wxID_ANY, _("&Lock") + wxS("\tCTRL+l"), LockHelp, Icons::LockIcon());
     menuItemRefresh = AddItem(
         menuFile, wxID_ANY, _("&Refresh") + wxS("\tCTRL+r"), _("Reload encrypted data and redisplay"), wxART_REDO);
     menuFile->AppendSeparator();
@@ -109,17 +123,17 @@ void FBframe::CreateMenus()
 
     menuEdit = new wxMenu();
     menuItemCopyUsername = AddItem(menuEdit, ID_COPY_USERNAME, _("Copy &Username") + wxS("\tCTRL+b"),
-        _("Copy the username name to the clipboard"), wxART_COPY);
+        _("Copy the username name to the clipboard"), Icons::CopyIcon(Icons::Copied::Username));
     menuItemCopyPassword = AddItem(menuEdit, ID_COPY_PASSWORD, _("Copy &Password") + wxS("\tCTRL+c"),
-        _("Copy the password to the clipboard"), wxART_COPY);
-    menuItemCopyUrl = AddItem(
-        menuEdit, ID_COPY_URL, _("Copy &Url") + wxS("\tCTRL+u"), _("Copy the URL to the clipboard"), wxART_COPY);
-    menuItemCopyNotes = AddItem(
-        menuEdit, ID_COPY_NOTES, _("Copy &Notes") + wxS("\tCTRL+n"), _("Copy the notes to the clipboard"), wxART_COPY);
+        _("Copy the password to the clipboard"), Icons::CopyIcon(Icons::Copied::Password));
+    menuItemCopyUrl = AddItem(menuEdit, ID_COPY_URL, _("Copy &Url") + wxS("\tCTRL+u"),
+        _("Copy the URL to the clipboard"), Icons::CopyIcon(Icons::Copied::Url));
+    menuItemCopyNotes = AddItem(menuEdit, ID_COPY_NOTES, _("Copy &Notes") + wxS("\tCTRL+n"),
+        _("Copy the notes to the clipboard"), Icons::CopyIcon(Icons::Copied::Notes));
     menuItemCopySiteName = AddItem(menuEdit, ID_COPY_SITE_NAME, _("Copy &Site Name") + wxS("\tCTRL+s"),
-        _("Copy the site name to the clipboard"), wxART_COPY);
+        _("Copy the site name to the clipboard"), Icons::CopyIcon(Icons::Copied::SiteName));
     menuItemCopyGroupName = AddItem(menuEdit, ID_COPY_GROUP_NAME, _("Copy &Group Name") + wxS("\tCTRL+g"),
-        _("Copy the group name to the clipboard"), wxART_COPY);
+        _("Copy the group name to the clipboard"), Icons::CopyIcon(Icons::Copied::GroupName));
     menubar->Append(menuEdit, _("&Edit"));
 
     menuView = new wxMenu();
@@ -133,6 +147,14 @@ void FBframe::CreateMenus()
         menuView, wxID_ANY, _("Toggle &Notes Pane") + wxS("\tALT+n"), _("Show/Hide the notes pane"), wxART_NORMAL_FILE);
     menuItemToggleDetails = AddItem(menuView, wxID_ANY, _("Toggle &Details Pane") + wxS("\tALT+d"),
         _("Show/Hide the details pane"), wxART_REPORT_VIEW);
+    menuView->AppendSeparator();
+    auto* lockAfterIdle = new wxMenu();
+    lockAfterIdle->AppendRadioItem(ID_LOCK_AFTER_5_MINUTES, _("5 Minutes"));
+    lockAfterIdle->AppendRadioItem(ID_LOCK_AFTER_15_MINUTES, _("15 Minutes"));
+    lockAfterIdle->AppendRadioItem(ID_LOCK_AFTER_1_HOUR, _("1 Hour"));
+    lockAfterIdle->AppendRadioItem(ID_LOCK_NEVER, _("Never"));
+    menuView->AppendSubMenu(
+        lockAfterIdle, _("Lock After &Idle"), _("Lock the vault when you have not used Fobbet for this long"));
     menubar->Append(menuView, _("&View"));
 
     menuHelp = new wxMenu();
@@ -153,6 +175,7 @@ void FBframe::CreateTools()
     toolbar = CreateToolBar(wxTB_HORIZONTAL, wxID_ANY, wxS("toolbar"));
     toolbar->SetToolBitmapSize(FromDIP(wxSize(16, 16)));
     AddTool(toolbar, ID_TOOL_OPEN, _("&Open Encrypted Data..."), wxART_FILE_OPEN, wxITEM_NORMAL, OpenHelp, OpenHelp);
+    AddTool(toolbar, ID_TOOL_LOCK, _("&Lock"), Icons::LockIcon(), wxITEM_NORMAL, LockHelp, LockHelp);
     AddTool(toolbar, ID_TOOL_REFRESH, _("&Export..."), wxART_REDO, wxITEM_NORMAL,
         _("Reload encrypted data and redisplay"), _("Reload encrypted data and redisplay"));
     toolbar->AddSeparator();
@@ -165,19 +188,20 @@ void FBframe::CreateTools()
     AddTool(toolbar, ID_TOOL_TOGGLE_DETAILS, _("Toggle &Details Pane"), wxART_REPORT_VIEW, wxITEM_CHECK,
         _("Show/Hide the details pane"), _("Show/Hide the details pane"));
     toolbar->AddSeparator();
-    AddTool(toolbar, ID_TOOL_COPY_USERNAME, _("Copy &Username"), wxART_COPY, wxITEM_NORMAL,
-        _("Copy the username to the clipboard"), _("Copy the username to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_PASSWORD, _("Copy &Password"), wxART_COPY, wxITEM_NORMAL,
-        _("Copy the password to the clipboard"), _("Copy the password to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_URL, _("Copy &URL"), wxART_COPY, wxITEM_NORMAL, _("Copy the URL to the clipboard"),
-        _("Copy the URL name to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_NOTES, _("Copy &Notes"), wxART_COPY, wxITEM_NORMAL,
+    AddTool(toolbar, ID_TOOL_COPY_USERNAME, _("Copy &Username"), Icons::CopyIcon(Icons::Copied::Username),
+        wxITEM_NORMAL, _("Copy the username to the clipboard"), _("Copy the username to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_PASSWORD, _("Copy &Password"), Icons::CopyIcon(Icons::Copied::Password),
+        wxITEM_NORMAL, _("Copy the password to the clipboard"), _("Copy the password to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_URL, _("Copy &URL"), Icons::CopyIcon(Icons::Copied::Url), wxITEM_NORMAL,
+        _("Copy the URL to the clipboard"), _("Copy the URL name to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_NOTES, _("Copy &Notes"), Icons::CopyIcon(Icons::Copied::Notes), wxITEM_NORMAL,
         _("Copy the notes to the clipboard"), _("Copy the notes to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_SITE_NAME, _("Copy &Site Name"), wxART_COPY, wxITEM_NORMAL,
-        _("Copy the site name to the clipboard"), _("Copy the site name to the clipboard"));
-    AddTool(toolbar, ID_TOOL_COPY_GROUP_NAME, _("Copy &Group Name"), wxART_COPY, wxITEM_NORMAL,
-        _("Copy the group name to the clipboard"), _("Copy the group name to the clipboard"));
-    toolbar->AddSeparator();
+    AddTool(toolbar, ID_TOOL_COPY_SITE_NAME, _("Copy &Site Name"), Icons::CopyIcon(Icons::Copied::SiteName),
+        wxITEM_NORMAL, _("Copy the site name to the clipboard"), _("Copy the site name to the clipboard"));
+    AddTool(toolbar, ID_TOOL_COPY_GROUP_NAME, _("Copy &Group Name"), Icons::CopyIcon(Icons::Copied::GroupName),
+        wxITEM_NORMAL, _("Copy the group name to the clipboard"), _("Copy the group name to the clipboard"));
+    // No separator before the search box the subclass adds: at the window's
+    // first width (985) the Lock tool takes its room, and the box still fits.
     toolbar->Realize();
 }
 
@@ -251,7 +275,7 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
     sizer->Add(notesTitle, 0, wxEXPAND | wxALL, FromDIP(4));
 
     repromptBar = new wxPanel(panel);
-    repromptBar->SetBackgroundColour(wxColour(255, 255, 147));
+    repromptBar->SetBackgroundColour(ThemeColours::Marked(wxColour(255, 255, 147)));
     auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
     repromptText = new wxStaticText(repromptBar, wxID_ANY,
         _("This item's note requires a password reprompt. Click on this message to reveal the actual value."));
@@ -263,7 +287,8 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
 
     notesText =
         new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
-    notesText->SetBackgroundColour(wxColour(240, 240, 240));
+    notesText->SetBackgroundColour(ThemeColours::ReadOnlyBackground());
+    Accessible::Label(notesTitle, notesText);
     sizer->Add(notesText, 1, wxEXPAND);
 
     panel->SetSizer(sizer);
@@ -303,6 +328,7 @@ void FBframe::ConnectHandlers(bool c)
 {
     ConnectOne(c, this, wxEVT_CLOSE_WINDOW, &FBframe::OnClose, this);
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuOpen, this, menuItemOpen->GetId());
+    ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuLock, this, menuItemLock->GetId());
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuRefresh, this, m_refreshId);
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuExport, this, menuItemExport->GetId());
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuInstaller, this, m_installerId);
@@ -323,7 +349,10 @@ void FBframe::ConnectHandlers(bool c)
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuOfferSuggestion, this, menuItemOfferSuggestion->GetId());
     ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuAbout, this, wxID_ABOUT);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolOpen, this, ID_TOOL_OPEN);
+    ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolLock, this, ID_TOOL_LOCK);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolRefresh, this, ID_TOOL_REFRESH);
+    for (int choice = ID_LOCK_AFTER_5_MINUTES; choice <= ID_LOCK_NEVER; ++choice)
+        ConnectOne(c, this, wxEVT_MENU, &FBframe::OnMenuLockAfterIdle, this, choice);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolShowPasswords, this, ID_TOOL_SHOW_PASSWORDS);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolToggleGroups, this, ID_TOOL_TOGGLE_GROUPS);
     ConnectOne(c, this, wxEVT_TOOL, &FBframe::OnToolToggleNotes, this, ID_TOOL_TOGGLE_NOTES);

@@ -43,6 +43,12 @@ public:
         ID_TOOL_COPY_NOTES,
         ID_TOOL_COPY_SITE_NAME,
         ID_TOOL_COPY_GROUP_NAME,
+        ID_TOOL_LOCK,
+        // The View menu's Lock After Idle choices.
+        ID_LOCK_AFTER_5_MINUTES,
+        ID_LOCK_AFTER_15_MINUTES,
+        ID_LOCK_AFTER_1_HOUR,
+        ID_LOCK_NEVER,
     };
 
     FBframe(wxWindow* parent = nullptr);
@@ -55,6 +61,7 @@ public:
     wxMenu* menuView = nullptr;
     wxMenu* menuHelp = nullptr;
     wxMenuItem* menuItemOpen = nullptr;
+    wxMenuItem* menuItemLock = nullptr;
     wxMenuItem* menuItemRefresh = nullptr;
     wxMenuItem* menuItemExport = nullptr;
     wxMenuItem* menuItemInstaller = nullptr;
@@ -99,6 +106,10 @@ public:
 protected:
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnMenuOpen(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnMenuLock(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnToolLock(wxCommandEvent& event) { event.Skip(); }
+    // Any of the Lock After Idle choices.
+    virtual void OnMenuLockAfterIdle(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuRefresh(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuExport(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuInstaller(wxCommandEvent& event) { event.Skip(); }

@@ -5,6 +5,7 @@
 #include "app/ServiceUrl.h"
 #include "messaging/wxEVENT.h"
 #include "ui/app/App.h"
+#include "ui/app/VaultLock.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/common/WindowStacking.h"
 #include "ui/main/ListPresenter.h"
@@ -42,6 +43,7 @@ const int DataTools[] = {
     FBframe::ID_TOOL_COPY_NOTES,
     FBframe::ID_TOOL_COPY_SITE_NAME,
     FBframe::ID_TOOL_COPY_GROUP_NAME,
+    FBframe::ID_TOOL_LOCK,
 };
 
 }  // namespace
@@ -83,7 +85,7 @@ void Frame::EnableDataCommands(bool enable)
     RemoveUnusedCommands();
     searchCtrl->Enable(enable);
     for (wxMenuItem* item : {menuItemCopyUsername, menuItemCopyPassword, menuItemCopyUrl, menuItemCopyNotes,
-             menuItemCopySiteName, menuItemCopyGroupName, menuItemExport})
+             menuItemCopySiteName, menuItemCopyGroupName, menuItemExport, menuItemLock})
         item->Enable(enable);
     for (const int tool : DataTools)
         toolbar->EnableTool(tool, enable);
@@ -151,6 +153,17 @@ void Frame::PopulateLists(std::shared_ptr<const VaultData> vault)
     ShowSitesOfGroups({"All"});
 }
 
+void Frame::ForgetVault()
+{
+    const wxWindowUpdateLocker frozen(this);
+    m_lists->Forget();
+    m_searchBox.Clear();
+    toolbar->ToggleTool(ID_TOOL_SHOW_PASSWORDS, false);
+    statusBar->SetStatusText(wxString(), 1);
+    EnableDataCommands(false);
+    m_vault.reset();
+}
+
 void Frame::ShowSitesOfGroups(const std::vector<std::string>& names)
 {
     m_lists->ShowSitesOfGroups(names);
@@ -176,6 +189,21 @@ void Frame::OnMenuOpen(wxCommandEvent&)
 void Frame::OnToolOpen(wxCommandEvent& event)
 {
     OnMenuOpen(event);
+}
+
+void Frame::OnMenuLock(wxCommandEvent&)
+{
+    TheApp().vaultLock->Lock();
+}
+
+void Frame::OnToolLock(wxCommandEvent& event)
+{
+    OnMenuLock(event);
+}
+
+void Frame::OnMenuLockAfterIdle(wxCommandEvent& event)
+{
+    TheApp().vaultLock->ChooseIdle(event.GetId());
 }
 
 // Refresh and the Installer are removed when the window is built.

@@ -36,6 +36,10 @@ public:
     // Makes vault the window's vault copy (what search and export read) and
     // shows it in the lists.
     void PopulateLists(std::shared_ptr<const VaultData> vault);
+    // Shows no vault and lets go of the window's vault copy: empties the
+    // lists, the details, the notes and the search box, hides the reprompt
+    // bar, hides the passwords and disables the data commands.
+    void ForgetVault();
     const std::shared_ptr<const VaultData>& Vault() const { return m_vault; }
 
     // Runs the Open command, as the File menu's item does.
@@ -77,6 +81,9 @@ public:
 protected:
     void OnClose(wxCloseEvent& event) override;
     void OnMenuOpen(wxCommandEvent& event) override;
+    void OnMenuLock(wxCommandEvent& event) override;
+    void OnToolLock(wxCommandEvent& event) override;
+    void OnMenuLockAfterIdle(wxCommandEvent& event) override;
     void OnMenuRefresh(wxCommandEvent& event) override;
     void OnMenuExport(wxCommandEvent& event) override;
     void OnMenuInstaller(wxCommandEvent& event) override;

@@ -41,6 +41,14 @@ void ListPresenter::ShowGroupsOf(std::shared_ptr<const VaultData> vault)
     m_groups.Fill(m_sites->rows);
 }
 
+void ListPresenter::Forget()
+{
+    m_details.Clear();
+    m_notes.Clear();
+    m_sites->Clear();
+    m_groups.Fill(m_sites->rows);
+}
+
 void ListPresenter::ShowSitesOfGroups(const std::vector<std::string>& names)
 {
     m_details.Clear();

@@ -49,6 +49,8 @@ public:
     // reprompt bar.
     bool NotesHeldBack() const;
     void RevealNotes() { m_notes.RevealHidden(); }
+    // Lets go of the vault: every list, the details and the notes empty.
+    void Forget();
 
     void SortGroupsBy(int column) { m_groups.SortBy(column); }
     void SortSitesBy(int column);

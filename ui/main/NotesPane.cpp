@@ -1,6 +1,7 @@
 #include "ui/main/NotesPane.h"
 
 #include "ui/app/App.h"
+#include "ui/common/ThemeColours.h"
 #include "ui/main/SiteFacts.h"
 #include "vault/VaultData.h"
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-const wxColour Shown(0xf0, 0xf0, 0xf0);
-const wxColour Hidden(0xfc, 0xe5, 0xe5);
+// A light theme's pink for notes held back until the reveal.
+const wxColour LightThemeHidden(0xfc, 0xe5, 0xe5);
 // Where the notes held back wait for the reveal.
 const wxString HiddenNotesKey = wxS("passwordprotectednotes");
 
@@ -33,7 +34,7 @@ void NotesPane::Show(const Account& site, bool passwordsShown)
     }
     TheApp().properties.SetString(HiddenNotesKey, ToWxString(notes));
     m_text->Clear();
-    m_text->SetBackgroundColour(Hidden);
+    m_text->SetBackgroundColour(ThemeColours::Marked(LightThemeHidden));
     m_text->Refresh();
     m_repromptBar->Show();
     m_panel->Layout();
@@ -61,7 +62,7 @@ void NotesPane::ShowOpen(const wxString& notes)
     TheApp().properties.Wipe(HiddenNotesKey);
     // The colour first: wxGTK gives inserted text the background set at
     // that time.
-    m_text->SetBackgroundColour(Shown);
+    m_text->SetBackgroundColour(ThemeColours::ReadOnlyBackground());
     m_text->SetValue(notes);
     m_text->Refresh();
     m_repromptBar->Hide();

@@ -5,6 +5,7 @@
 #include "crypto/SecureWipe.h"
 #include "messaging/wxEVENT.h"
 #include "ui/app/App.h"
+#include "ui/app/VaultLock.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/export/ExportWriter.h"
 #include "ui/main/Frame.h"
@@ -17,6 +18,10 @@
 void OpenExportReplies::OpenDone(wxEVENT& message)
 {
     App& app = TheApp();
+    if (message.AnswersCancelledRequest()) {
+        DropDocument(message);
+        return;
+    }
     if (message.GetStringParam(wxS("action")) != wxS("parsexml")) {
         app.CloseOpenWindow();
         return;
@@ -24,12 +29,24 @@ void OpenExportReplies::OpenDone(wxEVENT& message)
     std::unique_ptr<std::string> document(static_cast<std::string*>(message.TakePointerParam(wxS("xmldata"))));
     auto vault = std::make_shared<VaultData>();
     if (document && ParseXml(std::move(*document), *vault, app.properties)) {
+        if (app.vaultLock)
+            app.vaultLock->ForgetShownVault();
         m_window.PopulateLists(std::move(vault));
         app.CloseOpenWindow(App::OpenOutcome::VaultShown);
     } else {
         // The open window stays for another try, which stages afresh.
         OpenHandOver(app.properties).Discard();
     }
+    if (document)
+        SecureWipe(*document);
+}
+
+// The document of an open the lock cancelled after it was handed over.
+void OpenExportReplies::DropDocument(wxEVENT& message)
+{
+    if (!message.HasParam(wxS("xmldata")))
+        return;
+    std::unique_ptr<std::string> document(static_cast<std::string*>(message.TakePointerParam(wxS("xmldata"))));
     if (document)
         SecureWipe(*document);
 }

@@ -21,5 +21,7 @@ public:
     void ExportDone(wxEVENT& message);
 
 private:
+    static void DropDocument(wxEVENT& message);
+
     Frame& m_window;
 };

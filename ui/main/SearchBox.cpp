@@ -1,5 +1,7 @@
 #include "ui/main/SearchBox.h"
 
+#include "ui/common/Accessible.h"
+
 #include <wx/srchctrl.h>
 #include <wx/toolbar.h>
 
@@ -17,6 +19,7 @@ SearchBox::SearchBox(wxToolBar* toolbar, std::function<void()> search, std::func
           wxTE_PROCESS_ENTER | wxBORDER_SUNKEN))
 {
     m_ctrl->SetName(wxS("searchCtrl"));
+    Accessible::Name(m_ctrl, _("Search"));
     m_ctrl->ShowSearchButton(true);
     m_ctrl->ShowCancelButton(true);
     m_ctrl->SetMenu(m_history.Menu());
@@ -30,6 +33,11 @@ SearchBox::SearchBox(wxToolBar* toolbar, std::function<void()> search, std::func
 SearchBox::~SearchBox()
 {
     Connect(false);
+}
+
+void SearchBox::Clear()
+{
+    m_ctrl->ChangeValue(wxString());
 }
 
 void SearchBox::Connect(bool connect)

@@ -21,6 +21,8 @@ public:
     ~SearchBox();
 
     wxSearchCtrl* Control() const { return m_ctrl; }
+    // Empties the box without searching; the history stays.
+    void Clear();
     const SearchHistory& History() const { return m_history; }
 
 private:

@@ -3,8 +3,12 @@
 #include "crypto/SecureWipe.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -71,6 +75,44 @@ bool OffersTextAndHint()
     return hinted && text;
 }
 
+bool OnWayland()
+{
+#ifdef GDK_WINDOWING_WAYLAND
+    return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
+#else
+    return false;
+#endif
+}
+
+// Counts the clipboard's owner changes the display server reports.
+class OwnerChanges {
+public:
+    OwnerChanges() : m_handler(g_signal_connect(Clipboard(), "owner-change", G_CALLBACK(Count), &m_count)) {}
+    ~OwnerChanges() { g_signal_handler_disconnect(Clipboard(), m_handler); }
+    OwnerChanges(const OwnerChanges&) = delete;
+    OwnerChanges& operator=(const OwnerChanges&) = delete;
+
+    // Waits (a bounded time) for the compositor to have answered everything
+    // asked so far and for GTK to have handled its events; true when an
+    // owner change came.
+    bool Reported()
+    {
+        gdk_display_sync(gdk_display_get_default());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (m_count == 0 && std::chrono::steady_clock::now() < deadline) {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(2000);
+        }
+        return m_count != 0;
+    }
+
+private:
+    static void Count(GtkClipboard*, GdkEvent*, gpointer count) { ++*static_cast<int*>(count); }
+
+    int m_count = 0;
+    gulong m_handler;
+};
+
 }  // namespace
 
 bool SecretClipboard::Put(const wxString& text)
@@ -82,10 +124,19 @@ bool SecretClipboard::Put(const wxString& text)
         {const_cast<gchar*>("STRING"), 0, LatinTarget},
         {const_cast<gchar*>(HintTarget), 0, HintKind},
     };
+    // A Wayland compositor may refuse the offer (no recent input of ours, no
+    // keyboard focus) without a word; GTK then still counts itself the owner.
+    // An accepted offer comes back as the seat's new selection, which GTK
+    // reports as an owner change.
+    OwnerChanges changes;
     // Taking the clipboard over from ourselves forgets the earlier text first.
     if (!gtk_clipboard_set_with_owner(Clipboard(), targets, G_N_ELEMENTS(targets), Provide, Forget, Owner()))
         return false;
     OfferedText() = std::string(text.utf8_str());
+    if (OnWayland() && !changes.Reported()) {
+        gtk_clipboard_clear(Clipboard());
+        return false;
+    }
     if (!Holds(text) || !OffersTextAndHint())
         return false;
     gchar* pasted = gtk_clipboard_wait_for_text(Clipboard());

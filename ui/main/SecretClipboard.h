@@ -10,9 +10,10 @@
 // manager, so our copy ends with our clear or with the process.
 class SecretClipboard {
 public:
-    // Offers text; true once the clipboard is ours (asked of the display
-    // server) and offers the text and the hint. A copy other programs cannot
-    // paste is a failure.
+    // Offers text; true once the clipboard is ours (asked of the X server;
+    // on Wayland, the compositor has made our offer the seat's selection)
+    // and offers the text and the hint. A copy other programs cannot paste
+    // is a failure.
     static bool Put(const wxString& text);
 
     // Gives up the clipboard when it still holds text from Put, and waits

@@ -2,6 +2,7 @@
 
 #include "crypto/VaultCrypto.h"
 #include "ui/app/App.h"
+#include "ui/common/Accessible.h"
 #include "ui/common/DialogSeam.h"
 #include "ui/main/ClipboardCopy.h"
 #include "ui/main/FBframe.h"
@@ -11,6 +12,7 @@
 #include "vault/VaultData.h"
 
 #include <openssl/crypto.h>
+#include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
 
@@ -103,6 +105,10 @@ bool SiteCommands::RepromptMasterPassword()
 {
     wxPasswordEntryDialog dialog(nullptr, _("Please Enter Your Tessarin Master Password"),
         _("This Site Requires a Password Reprompt"), wxString(), wxOK | wxCANCEL | wxCENTRE);
+    for (wxWindow* child : dialog.GetChildren()) {
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child))
+            Accessible::Name(field, _("Master password"));
+    }
     if (DialogSeam::ShowModal(dialog) != wxID_OK)
         return false;
     const Properties& properties = TheApp().properties;

@@ -20,9 +20,13 @@ SiteListCtrl::SiteListCtrl(wxWindow* parent, long style)
 
 SiteListCtrl::~SiteListCtrl() = default;
 
+// Deleting the items also drops the list's cache of the row last drawn.
 void SiteListCtrl::Clear()
 {
+    m_hovered = -1;
+    DeleteAllItems();
     rows.Reset(nullptr);
+    m_shownSites.clear();
     ShowRows();
 }
 

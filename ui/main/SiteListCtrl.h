@@ -29,7 +29,8 @@ public:
     // sites selected and the focused one focused and in view, as a list
     // sort does.
     void ShowRows();
-    // Shows no rows and drops every text the list gave out.
+    // Shows no rows, holds no vault, and drops every text the list gave
+    // out and the rows it drew.
     void Clear();
     // What the rows show changed (the passwords were shown or hidden).
     void TextsChanged();

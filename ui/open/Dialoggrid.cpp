@@ -1,6 +1,7 @@
 #include "ui/open/Dialoggrid.h"
 
 #include "app/BrowserInfo.h"
+#include "ui/common/Accessible.h"
 #include "ui/common/Icons.h"
 #include "ui/open/LostDeviceUrl.h"
 
@@ -20,8 +21,10 @@ Dialoggrid::Dialoggrid(const wxString& accountName, const wxString& challenge, w
         lostDeviceLink->Hide();
     // Runs of blanks count as one separator; pieces past the fourth are ignored.
     wxStringTokenizer pieces(challenge, wxS(" "), wxTOKEN_STRTOK);
-    for (size_t i = 0; i < labels.size() && pieces.HasMoreTokens(); ++i)
+    for (size_t i = 0; i < labels.size() && pieces.HasMoreTokens(); ++i) {
         labels[i]->SetLabel(pieces.GetNextToken());
+        Accessible::Label(labels[i], cells[i]);
+    }
     Layout();
 }
 

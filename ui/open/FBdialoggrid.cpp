@@ -1,6 +1,7 @@
 #include "ui/open/FBdialoggrid.h"
 
 #include "app/ServiceUrl.h"
+#include "ui/common/Accessible.h"
 #include "ui/common/Icons.h"
 #include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
@@ -19,6 +20,7 @@ FBdialoggrid::FBdialoggrid(wxWindow* parent)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     picture = new wxStaticBitmap(this, wxID_ANY, Icons::GridPicture());
+    Accessible::Name(picture, _("Grid"));
     columns->Add(picture, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
 
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -31,6 +33,7 @@ FBdialoggrid::FBdialoggrid(wxWindow* parent)
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::OtpIcon());
+    Accessible::Name(icon, _("One time password"));
     row->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
     const wxString initialLabels[] = {wxS("A0"), wxS("B0"), wxS("C0"), wxS("D0")};
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -39,6 +42,7 @@ FBdialoggrid::FBdialoggrid(wxWindow* parent)
         cells[i] =
             new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(30), -1), wxTE_PASSWORD);
         cells[i]->SetMaxLength(1);
+        Accessible::Label(labels[i], cells[i]);
         row->Add(cells[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(12));
     }
     cells[0]->SetToolTip(_("Enter your one time password here"));

@@ -1,6 +1,7 @@
 #include "ui/open/FBdialogozmira.h"
 
 #include "app/ServiceUrl.h"
+#include "ui/common/Accessible.h"
 #include "ui/common/Icons.h"
 #include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
@@ -19,6 +20,7 @@ FBdialogozmira::FBdialogozmira(wxWindow* parent)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     picture = new wxStaticBitmap(this, wxID_ANY, Icons::OzmiraPicture());
+    Accessible::Name(picture, _("Ozmira"));
     columns->Add(picture, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
 
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -34,10 +36,12 @@ FBdialogozmira::FBdialogozmira(wxWindow* parent)
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::OtpIcon());
+    Accessible::Name(icon, _("One time password"));
     row->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
     otpText = new wxTextCtrl(
         this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(400), -1), wxTE_PASSWORD | wxTE_PROCESS_ENTER);
     otpText->SetToolTip(_("Enter your one time password here"));
+    Accessible::Name(otpText, _("One time password"));
     row->Add(otpText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
     authenticateButton = new wxButton(this, wxID_ANY, _("&Authenticate"));
     authenticateButton->SetToolTip(_("Authenticate your one time password"));

@@ -1,6 +1,7 @@
 #include "ui/open/FBdialogyubikey.h"
 
 #include "app/ServiceUrl.h"
+#include "ui/common/Accessible.h"
 #include "ui/common/Icons.h"
 #include "ui/common/KeyboardNavigation.h"
 #include "ui/common/WindowSizing.h"
@@ -18,6 +19,7 @@ FBdialogyubikey::FBdialogyubikey(wxWindow* parent)
 {
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     picture = new wxStaticBitmap(this, wxID_ANY, Icons::YubiKeyPicture());
+    Accessible::Name(picture, _("YubiKey"));
     columns->Add(picture, 0, wxALL | wxALIGN_CENTER_VERTICAL, FromDIP(10));
 
     auto* right = new wxBoxSizer(wxVERTICAL);
@@ -35,10 +37,12 @@ FBdialogyubikey::FBdialogyubikey(wxWindow* parent)
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     icon = new wxStaticBitmap(this, wxID_ANY, Icons::YubiKeyIcon());
+    Accessible::Name(icon, _("One time password"));
     row->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
     otpText = new wxTextCtrl(
         this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(FromDIP(400), -1), wxTE_PASSWORD | wxTE_PROCESS_ENTER);
     otpText->SetMaxLength(44);
+    Accessible::Name(otpText, _("One time password"));
     row->Add(otpText, 0, wxALIGN_CENTER_VERTICAL);
     right->Add(row, 0, wxBOTTOM, FromDIP(16));
 

@@ -1,6 +1,7 @@
 #include "ui/open/FBframeopen.h"
 
 #include "app/ServiceUrl.h"
+#include "ui/common/Accessible.h"
 #include "ui/common/Icons.h"
 
 #include <wx/bmpbuttn.h>
@@ -49,6 +50,7 @@ FBframeopen::FBframeopen(wxWindow* parent)
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
 
     banner = new wxStaticBitmap(panel, wxID_ANY, Icons::OpenBanner());
+    Accessible::Name(banner, _("Tessarin"));
     panelSizer->Add(banner, 0, wxALL, FromDIP(5));
 
     headingText = BoldText(panel, _("Enter your Tessarin credentials and specify your data location."));
@@ -188,6 +190,7 @@ void FBframeopen::BuildForm(wxSizer* parent)
     form->Add(rememberColumn);
 
     parent->Add(form, 1, wxEXPAND | wxALL, FromDIP(FormGap));
+    NameControls();
 
     // Each label stands level with the first control of its row; an error
     // text below a field makes the row taller without moving the label.
@@ -198,6 +201,16 @@ void FBframeopen::BuildForm(wxSizer* parent)
         item->SetFlag(wxALIGN_RIGHT | wxALIGN_TOP | wxTOP);
         item->SetBorder(std::max(0, (row.second->GetBestSize().y - row.first->GetBestSize().y) / 2));
     }
+}
+
+void FBframeopen::NameControls()
+{
+    Accessible::Label(emailLabel, emailCombo);
+    Accessible::Label(passwordLabel, passwordText);
+    Accessible::Label(locationLabel, dataFileCombo);
+    Accessible::Name(removeEmailButton, _("Remove email"));
+    Accessible::Name(removeDataFileButton, _("Remove data location"));
+    Accessible::Name(filePicker, _("Browse for your data file"));
 }
 
 void FBframeopen::FitContent()

@@ -86,6 +86,8 @@ protected:
 
 private:
     void BuildForm(wxSizer* parent);
+    // What a screen reader reads for the fields and the picture buttons.
+    void NameControls();
     void ConnectEvents();
     // An error icon and text, hidden, in a row of their own below a field.
     wxSizer* ErrorRow(wxStaticBitmap*& icon, wxStaticText*& text, const wxString& initialText);

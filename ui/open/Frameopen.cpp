@@ -18,6 +18,7 @@
 #include "ui/open/Dialogyubikey.h"
 #include "ui/open/RefusedAnswerText.h"
 #include "ui/open/SecretText.h"
+#include "ui/open/UnlockFields.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -80,6 +81,7 @@ Frameopen::Frameopen(const wxEVENT& request, wxWindow* parent)
       m_fetcher(TheApp().properties, *this)
 {
     LoadSettings();
+    UnlockFields::Restore(*this, TheApp().properties);
     ClearErrorsOnEdit();
     KeyboardNavigation::SkipComboArrow(emailCombo);
     KeyboardNavigation::SkipComboArrow(dataFileCombo);
@@ -204,18 +206,15 @@ void Frameopen::LoadDataFiles(std::vector<wxString> paths, bool rememberLocation
 
 void Frameopen::ReplyToCaller(const wxString& action, std::string* document)
 {
-    if (!m_callerRequest.CanReply(CallbackDone)) {
-        if (document) {
-            SecureWipe(*document);
-            delete document;
-        }
-        return;
-    }
     wxEVENT reply(0);
     reply.SetStringParam(wxS("action"), action);
     if (document)
         reply.SetPointerParam(wxS("xmldata"), document);
-    m_callerRequest.PostReply(CallbackDone, reply);
+    // No caller, or a request the lock cancelled.
+    if (!m_callerRequest.PostReply(CallbackDone, reply) && document) {
+        SecureWipe(*document);
+        delete document;
+    }
 }
 
 void Frameopen::RewriteDB()
@@ -333,6 +332,7 @@ SecondFactorAnswer Frameopen::AskSecondFactor(const SecondFactorRequest& request
 
 void Frameopen::HandOverDocument(std::string document)
 {
+    UnlockFields::Remember(*this, TheApp().properties);
     ReplyToCaller(wxS("parsexml"), new std::string(std::move(document)));
 }
 

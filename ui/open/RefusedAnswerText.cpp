@@ -1,10 +1,12 @@
 #include "ui/open/RefusedAnswerText.h"
 
+#include "ui/common/ThemeColours.h"
+
 const wxString RefusedAnswerText::Text = wxS("Your previous answer was not accepted. Please try again.");
 
 RefusedAnswerText::RefusedAnswerText(wxWindow* parent) : wxStaticText(parent, wxID_ANY, wxGetTranslation(Text))
 {
-    SetForegroundColour(wxColour(0xcc, 0x00, 0x00));
+    SetForegroundColour(ThemeColours::ErrorText());
     SetFont(GetFont().Bold());
     Hide();
 }

@@ -1,5 +1,6 @@
 #include "ui/progress/FBframeprogress.h"
 
+#include "ui/common/Accessible.h"
 #include "ui/common/Icons.h"
 
 #include <wx/gauge.h>
@@ -14,11 +15,11 @@ FBframeprogress::FBframeprogress(wxWindow* parent)
 {
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxS("panel"));
-    panel->SetBackgroundColour(wxColour(255, 255, 255));
 
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     bitmap = new wxStaticBitmap(
         panel, wxID_ANY, Icons::ProgressBanner(), wxDefaultPosition, wxDefaultSize, 0, wxS("staticBitmap"));
+    Accessible::Name(bitmap, _("Tessarin"));
     panelSizer->Add(bitmap, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, FromDIP(5));
 
     auto* group = new wxStaticBoxSizer(

@@ -48,6 +48,7 @@ TEST_F(FrameTest, DataCommandsAreDisabledUntilAVaultIsOpen)
     };
     const Entry items[] = {
         {"File", "Open Encrypted Data...", true},
+        {"File", "Lock", false},
         {"File", "Export...", false},
         {"File", "Exit", true},
         {"Edit", "Copy Username", false},
@@ -73,12 +74,14 @@ TEST_F(FrameTest, DataCommandsAreDisabledUntilAVaultIsOpen)
             continue;
         EXPECT_EQ(Tools().GetToolEnabled(tool), tool < FBframe::ID_TOOL_COPY_USERNAME) << tool;
     }
+    EXPECT_FALSE(Tools().GetToolEnabled(FBframe::ID_TOOL_LOCK));
     EXPECT_FALSE(frame().searchCtrl->IsEnabled());
 
     frame().EnableDataCommands(true);
     for (const Entry& e : items)
         EXPECT_TRUE(Item(e.menu, e.label)->IsEnabled()) << e.label;
     EXPECT_TRUE(Tools().GetToolEnabled(FBframe::ID_TOOL_COPY_GROUP_NAME));
+    EXPECT_TRUE(Tools().GetToolEnabled(FBframe::ID_TOOL_LOCK));
     EXPECT_TRUE(frame().searchCtrl->IsEnabled());
 }
 
@@ -88,7 +91,8 @@ TEST_F(FrameTest, MenusAsTheUserSeesThem)
     for (const wxMenuItem* item : frame().menuFile->GetMenuItems())
         file.push_back(item->IsSeparator() ? wxString(wxS("---")) : item->GetItemLabelText());
     EXPECT_EQ(file,
-        (std::vector<wxString>{wxS("Open Encrypted Data..."), wxS("---"), wxS("Export..."), wxS("---"), wxS("Exit")}));
+        (std::vector<wxString>{
+            wxS("Open Encrypted Data..."), wxS("Lock"), wxS("---"), wxS("Export..."), wxS("---"), wxS("Exit")}));
 
     struct Entry {
         const char* menu;
@@ -97,6 +101,7 @@ TEST_F(FrameTest, MenusAsTheUserSeesThem)
         const char* help;
     };
     const Entry items[] = {
+        {"File", "Lock", "Ctrl+L", "Close your vault and clear it from memory until you open it again"},
         {"File", "Export...", "Ctrl+E", "Export plain text data to your hard drive"},
         {"File", "Exit", "Ctrl+Q", "Exit the application"},
         {"Edit", "Copy Username", "Ctrl+B", "Copy the username name to the clipboard"},
@@ -135,7 +140,9 @@ TEST_F(FrameTest, ToolbarAsTheUserSeesIt)
         const wxToolBarToolBase* tool = Tools().GetToolByPos(static_cast<int>(pos));
         tools.push_back(tool->IsSeparator() ? 0 : tool->IsControl() ? -1 : tool->GetId());
     }
-    EXPECT_EQ(tools, (std::vector<int>{1006, 0, 1008, 1009, 1010, 1011, 0, 1012, 1013, 1014, 1015, 1016, 1017, 0, -1}));
+    EXPECT_EQ(
+        tools, (std::vector<int>{1006, 1018, 0, 1008, 1009, 1010, 1011, 0, 1012, 1013, 1014, 1015, 1016, 1017, -1}));
+    EXPECT_EQ(Tools().GetToolShortHelp(FBframe::ID_TOOL_LOCK), Item("File", "Lock")->GetHelp());
     EXPECT_EQ(Tools().GetToolPos(1007), wxNOT_FOUND);
     EXPECT_EQ(Tools().GetToolShortHelp(1014), wxS("Copy the URL to the clipboard"));
     EXPECT_EQ(Tools().GetToolLongHelp(1014), wxS("Copy the URL name to the clipboard"));
@@ -299,11 +306,11 @@ TEST_F(FrameTest, HelpOpensTheHelpPageOverHttps)
 
 // Real key presses through the X server: while the search box has the focus,
 // Ctrl+X and Ctrl+C cut and copy its text; elsewhere Ctrl+X does nothing and
-// Ctrl+Q is Exit.
+// Ctrl+Q is Exit (whose wipe empties the box).
 TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
 {
     frame().EnableDataCommands(true);
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     wxSearchCtrl& search = *frame().searchCtrl;
     wxUIActionSimulator keys;
     int copyPasswordCommands = 0;
@@ -340,7 +347,12 @@ TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
     EXPECT_TRUE(app().terminations.empty());
     keys.Char('q', wxMOD_CONTROL);
     EXPECT_TRUE(RunUntil([&] { return !app().terminations.empty(); }, std::chrono::seconds(2)));
-    EXPECT_EQ(search.GetValue(), wxS("bankbank"));
+    EXPECT_EQ(search.GetValue(), wxString());
+    // Nothing was cut: the clipboard holds what the box's own cut put there.
+    wxTextDataObject held;
+    wxClipboardLocker locker;
+    ASSERT_TRUE(wxTheClipboard->GetData(held));
+    EXPECT_EQ(held.GetText(), wxS("bank"));
 }
 
 // Real key presses: Ctrl+F puts the focus in the search box, and Tab and
@@ -350,7 +362,7 @@ TEST_F(FrameTest, EditingKeysInTheSearchBoxActOnItsText)
 TEST_F(FrameTest, CtrlFAndTabWalkTheSearchBoxAndThePanes)
 {
     frame().EnableDataCommands(true);
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     wxUIActionSimulator keys;
     const auto focusIn = [](wxWindow* stop) {
         const wxWindow* focus = wxWindow::FindFocus();

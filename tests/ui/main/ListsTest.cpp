@@ -405,7 +405,7 @@ TEST_F(ListsTest, ASearchWhilePasswordsAreShownIsNotRemembered)
 // "Search Results" current as well as selected.
 TEST_F(ListsTest, AClickOnAGroupAfterASearchListsThatGroup)
 {
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     Type(wxS("a"));
     ASSERT_GT(SiteNames().size(), 1u);
@@ -451,7 +451,7 @@ TEST_F(ListsTest, AHistoryEntryChosenSearchesItsTextAsTyped)
 TEST_F(ListsTest, APointerOverARowHighlightsItUntilItLeaves)
 {
     Select(Sites(), {SiteRow(wxS("Bank"))});
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     struct Case {
         wxListCtrl* list;
@@ -567,7 +567,7 @@ TEST_F(ListsTest, LongNotesAreCutInTheNoticeOnly)
 
 TEST_F(ListsTest, DoubleClickCopiesTheCellAsShown)
 {
-    frame().Raise();
+    ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
     const long bank = SiteRow(wxS("Bank"));
     wxRect rect;

@@ -4,7 +4,7 @@
 // typed through the compositor (wtype: a compositor takes the clipboard only
 // from a client that had an input event, as a user's copy always follows one),
 // and wl-paste, a client of its own, reads them back; then the two-minute
-// clear.
+// clear. A copy the compositor refused is reported as failed.
 
 #include "tests/ui/open/OpenWindowFixture.h"
 
@@ -57,14 +57,14 @@ protected:
             sites.SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
 
-    // A key pressed on the keyboard (Shift), then Copy Password. The
-    // keyboard of wtype is there only while it runs, so the key is held long
-    // enough for the program to take the keyboard and its focus.
+    // A key pressed on a keyboard (Shift, from wtype's virtual keyboard), then
+    // Copy Password while that keyboard is still there: the compositor tells
+    // the program that the clipboard is now ours through the keyboard's
+    // focus, and a keyboard that is gone takes the focus with it.
     void PressCopyPassword()
     {
         Run("swaymsg '[title=\"^Tessarin Fobbet\"] focus'");
-        Run("wtype -s 200 -M shift -s 200 -m shift");
-        RunFor(std::chrono::milliseconds(200));
+        Run("sh -c '(wtype -s 200 -M shift -s 200 -m shift -s 2000 >/dev/null 2>&1 &) ; sleep 0.6'");
         dialogs.SetNextAnswer(wxID_OK);
         ChooseMenuItem(wxS("Edit"), wxS("Copy Password"));
         ASSERT_EQ(dialogs.shown.back().caption, wxS("Your Data Was Copied to the Clipboard"));
@@ -95,8 +95,16 @@ TEST_F(WaylandClipboardTest, CopiedPasswordsArePastedByOtherProgramsUntilTheClea
     for (const long row : {0L, 1L, 2L})
         expected += (expected.empty() ? "" : "\n") + std::string(SiteFacts::Password(rows.Site(row)));
     SelectRows({0, 1, 2});
-    PressCopyPassword();
 
+    // Before any input of ours the compositor refuses the offer: the copy
+    // says it failed, and other programs find nothing.
+    Run("swaymsg '[title=\"^Tessarin Fobbet\"] focus'");
+    dialogs.SetNextAnswer(wxID_OK);
+    ChooseMenuItem(wxS("Edit"), wxS("Copy Password"));
+    EXPECT_EQ(dialogs.shown.back().caption, wxS("Data Was Not Copied to the Clipboard"));
+    EXPECT_EQ(Run("wl-paste --no-newline"), "");
+
+    PressCopyPassword();
     EXPECT_EQ(Run("wl-paste --no-newline"), expected);
     const std::string types = Run("wl-paste --list-types");
     EXPECT_NE(types.find("x-kde-passwordManagerHint"), std::string::npos) << types;

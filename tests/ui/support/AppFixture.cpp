@@ -102,6 +102,14 @@ void AppFixture::ClickTool(int toolId)
     toolbar->OnLeftClick(toolId, tool->IsToggled());
 }
 
+bool AppFixture::ActivateMainWindowAlone()
+{
+    if (app().frameopen)
+        app().CloseOpenWindow();
+    frame().Raise();
+    return RunUntil([this] { return frame().IsActive(); });
+}
+
 bool AppFixture::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     if (done())

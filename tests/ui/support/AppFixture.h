@@ -39,6 +39,11 @@ protected:
     // does. The tool must be enabled.
     void ClickTool(int toolId);
 
+    // The main window alone and active, as once the user closed the open
+    // window: real key presses go to it. False when the window manager
+    // did not activate it.
+    bool ActivateMainWindowAlone();
+
     // Runs the event loop until done() or timeout; done()'s last answer.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Runs the event loop for a while.

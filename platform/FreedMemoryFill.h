@@ -1,0 +1,24 @@
+#pragma once
+
+// Memory the process frees keeps nothing of what it held: the C allocator
+// overwrites every block as it is freed (M_PERTURB), which covers what the
+// toolkit, GTK and Pango copy out of our texts and free again, where no wipe
+// of ours reaches. Two caches would keep freed blocks as they are and must
+// be off: the C allocator's per-thread cache of small blocks and GLib's slice
+// allocator. Both read their settings only from the environment the process
+// starts with.
+class FreedMemoryFill {
+public:
+    // Call first thing in main. When the caches are still on, starts the
+    // program again (execv of itself, same arguments) with the environment
+    // that turns them off; that process removes those variables again, so
+    // the programs it starts (the browser) do not inherit them. When the new
+    // start fails, the program goes on with the fill alone.
+    static void Arrange(char** argv);
+
+    // The byte freed blocks are filled with.
+    static constexpr int FillByte = 0x5a;
+    // The environment that turns the caches off.
+    static const char* const TunablesValue;  // "glibc.malloc.tcache_count=0"
+    static const char* const SliceValue;  // "always-malloc"
+};

@@ -1,0 +1,279 @@
+#include "ui/app/VaultLock.h"
+
+#include "app/SettingsStore.h"
+#include "crypto/VaultCrypto.h"
+#include "tests/support/TestFiles.h"
+#include "tests/ui/open/OpenWindowFixture.h"
+#include "tools/generator/VaultGenerator.h"
+#include "tools/testservice/TestService.h"
+#include "ui/main/Frame.h"
+#include "ui/main/SiteFacts.h"
+#include "ui/main/SiteListCtrl.h"
+#include "ui/open/Frameopen.h"
+#include "vault/VaultData.h"
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/srchctrl.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const MasterPassword = "lock test password";
+
+// What the user had on the screen and what the lock must take away.
+struct Shown {
+    long siteRow = -1;
+    wxString copied;
+};
+
+class VaultLockTest : public OpenWindowFixture {
+protected:
+    void OpenVault()
+    {
+        if (!WindowOpen())
+            frame().DeliverOpenCommand();
+        FillIn(vault.Email(), MasterPassword);
+        ChooseFile(path);
+        PressOpen();
+        ASSERT_TRUE(WaitUntilClosed());
+        ASSERT_TRUE(frame().Vault());
+    }
+
+    // A site with notes and a password chosen, the passwords shown, one
+    // copied, a search typed.
+    Shown ShowSecrets()
+    {
+        Shown shown;
+        SiteListCtrl& sites = *frame().siteList;
+        for (size_t row = 0; row < sites.rows.Count() && shown.siteRow < 0; ++row) {
+            const Account& site = sites.rows.Site(row);
+            if (!site.attributes.Get("extra").empty() && !SiteFacts::Password(site).empty() &&
+                !SiteFacts::Protected(site) && !SiteFacts::Shared(site))
+                shown.siteRow = static_cast<long>(row);
+        }
+        EXPECT_GE(shown.siteRow, 0);
+        sites.SetItemState(shown.siteRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, sites.GetId());
+        selected.SetEventObject(&sites);
+        selected.m_itemIndex = shown.siteRow;
+        sites.GetEventHandler()->ProcessEvent(selected);
+        EXPECT_FALSE(frame().notesText->GetValue().empty());
+
+        dialogs.SetNextAnswer([](wxDialog& dialog) {
+            static_cast<wxPasswordEntryDialog&>(dialog).SetValue(MasterPassword);
+            return wxID_OK;
+        });
+        ChooseMenuItem(wxS("View"), wxS("Reveal Passwords"));
+        EXPECT_TRUE(frame().PasswordsShown());
+        dialogs.SetNextAnswer(wxID_OK);
+        ChooseMenuItem(wxS("Edit"), wxS("Copy Password"));
+        shown.copied = app().lastCopiedText;
+        EXPECT_FALSE(shown.copied.empty());
+        frame().searchCtrl->ChangeValue(wxS("a"));
+        return shown;
+    }
+
+    bool Locked() { return !app().vaultLock->Locking() && !frame().Vault() && WindowOpen(); }
+
+    static wxString ClipboardText()
+    {
+        wxClipboardLocker locker;
+        wxTextDataObject held;
+        if (!locker || !wxTheClipboard->GetData(held))
+            return wxString();
+        return held.GetText();
+    }
+
+    const VaultGenerator vault{"locked@example.com", MasterPassword, 40, VaultStyle::Realistic};
+    std::string path;
+
+    void SetUp() override
+    {
+        OpenWindowFixture::SetUp();
+        path = HomeFile("vault.xml");
+        WriteBytes(path, vault.DataFile(VaultForm::Xml));
+    }
+};
+
+TEST_F(VaultLockTest, LockWipesTheVaultAndAsksForThePasswordAgain)
+{
+    OpenVault();
+    const Shown shown = ShowSecrets();
+    ChooseMenuItem(wxS("File"), wxS("Export..."));
+    ASSERT_TRUE(app().frameexport);
+    ASSERT_EQ(ClipboardText(), shown.copied);
+
+    ChooseMenuItem(wxS("File"), wxS("Lock"));
+
+    ASSERT_TRUE(RunUntil([this] { return Locked(); }));
+    Frame& f = frame();
+    EXPECT_EQ(f.siteList->GetItemCount(), 0);
+    EXPECT_EQ(f.groupList->GetItemCount(), 0);
+    EXPECT_EQ(f.detailList->GetItemCount(), 0);
+    EXPECT_EQ(f.notesText->GetValue(), wxString());
+    EXPECT_EQ(f.searchCtrl->GetValue(), wxString());
+    EXPECT_FALSE(f.repromptBar->IsShown());
+    EXPECT_FALSE(f.PasswordsShown());
+    EXPECT_FALSE(f.menuItemLock->IsEnabled());
+    EXPECT_FALSE(f.menuItemExport->IsEnabled());
+    EXPECT_FALSE(f.toolbar->GetToolEnabled(FBframe::ID_TOOL_LOCK));
+    EXPECT_FALSE(app().frameexport);
+    EXPECT_NE(ClipboardText(), shown.copied);
+    EXPECT_EQ(app().lastCopiedText, wxString());
+    for (const char* key : {"keyhex", "keyhextemp", "emailtemp", "keyhextemptessarin", "passwordhashtemp",
+             "encrypteddatatype", "encryptedonlinedata", "passwordprotectednotes", "locked"})
+        EXPECT_FALSE(app().properties.HasString(Wide(key))) << key;
+    EXPECT_EQ(app().properties.GetBytes(wxS("encrypteddata")), std::string());
+
+    // The open window asks for the same vault's password.
+    Frameopen& open = window();
+    EXPECT_EQ(open.emailCombo->GetValue(), Wide(vault.Email()));
+    EXPECT_TRUE(open.fileRadio->GetValue());
+    EXPECT_EQ(open.dataFileCombo->GetValue(), Wide(path));
+    EXPECT_EQ(open.passwordText->GetValue(), wxString());
+    EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == open.passwordText; }));
+
+    // Unlocking is opening again.
+    open.passwordText->SetValue(Wide(MasterPassword));
+    PressOpen();
+    ASSERT_TRUE(WaitUntilClosed());
+    ASSERT_TRUE(frame().Vault());
+    EXPECT_TRUE(f.menuItemLock->IsEnabled());
+    EXPECT_FALSE(f.PasswordsShown());
+    EXPECT_EQ(Property("keyhex"), vault.KeyHex());
+}
+
+TEST_F(VaultLockTest, ExitWipesTheVaultBeforeTheProcessEnds)
+{
+    OpenVault();
+    const Shown shown = ShowSecrets();
+
+    ChooseMenuItem(wxS("File"), wxS("Exit"));
+
+    ASSERT_EQ(app().terminations, std::vector<int>{0});
+    EXPECT_FALSE(frame().Vault());
+    EXPECT_EQ(frame().siteList->GetItemCount(), 0);
+    EXPECT_EQ(frame().notesText->GetValue(), wxString());
+    EXPECT_FALSE(app().properties.HasString(wxS("keyhex")));
+    EXPECT_EQ(app().properties.GetBytes(wxS("encrypteddata")), std::string());
+    EXPECT_EQ(app().lastCopiedText, wxString());
+    EXPECT_NE(ClipboardText(), shown.copied);
+}
+
+// A box or dialog on the screen when the lock comes (from the idle time or
+// the screen saver, whose timers run inside the dialog's own loop) is closed
+// first, as if cancelled; then the lock completes.
+TEST_F(VaultLockTest, LockClosesTheBoxOrDialogOnTheScreen)
+{
+    const struct {
+        const char* menu;
+        const char* item;
+    } cases[] = {
+        {"Help", "About"},
+        {"View", "Reveal Passwords"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        OpenVault();
+        wxTimer lockLater;
+        lockLater.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { app().vaultLock->Lock(); });
+        dialogs.SetNextAnswer([&lockLater](wxDialog&) {
+            lockLater.StartOnce(200);
+            return wxID_NONE;
+        });
+        ChooseMenuItem(Wide(c.menu), Wide(c.item));
+        EXPECT_TRUE(RunUntil([this] { return Locked(); }));
+        EXPECT_FALSE(frame().PasswordsShown());
+    }
+}
+
+TEST_F(VaultLockTest, IdleLockWaitsForInputToStopAndForRunningWork)
+{
+    OpenVault();
+    app().vaultLock->SetIdleLimit(300ms);
+    const auto end = std::chrono::steady_clock::now() + 900ms;
+    while (std::chrono::steady_clock::now() < end) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(frame().siteList);
+        frame().siteList->GetEventHandler()->ProcessEvent(motion);
+        RunFor(50ms);
+    }
+    EXPECT_TRUE(frame().Vault()) << "locked while in use";
+
+    app().ShowProgressWindow(this);
+    RunFor(900ms);
+    EXPECT_TRUE(frame().Vault()) << "locked while an export or fetch runs";
+    app().CloseProgressWindow(this);
+    EXPECT_TRUE(RunUntil([this] { return Locked(); }, 3s));
+}
+
+TEST_F(VaultLockTest, IdleTimeIsChosenInTheViewMenuAndRemembered)
+{
+    const auto checked = [this](const char* label) {
+        return frame().GetMenuBar()->FindItem(MenuItemId(wxS("View"), Wide(label)))->IsChecked();
+    };
+    EXPECT_EQ(app().vaultLock->IdleMinutes(), 15);
+    EXPECT_TRUE(checked("15 Minutes"));
+
+    const struct {
+        const char* label;
+        int minutes;
+    } choices[] = {{"5 Minutes", 5}, {"1 Hour", 60}, {"Never", 0}, {"15 Minutes", 15}};
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.label);
+        ChooseMenuItem(wxS("View"), Wide(choice.label));
+        EXPECT_EQ(app().settings->GetSetting(VaultLock::IdleMinutesKey), wxString::Format("%d", choice.minutes));
+        RestartProgram();
+        EXPECT_EQ(app().vaultLock->IdleMinutes(), choice.minutes);
+        EXPECT_TRUE(checked(choice.label));
+    }
+}
+
+// A fetch of another vault is running when the lock comes: it is cancelled,
+// and its answer, when the service gives it, opens nothing.
+TEST_F(VaultLockTest, LockCancelsARunningFetch)
+{
+    const VaultGenerator served{"served@example.com", "service password", 5};
+    ServiceAccount account;
+    account.email = served.Email();
+    account.passwordHash = DerivePasswordHash(Wide(served.Email()), wxS("service password")).utf8_string();
+    account.vaultXml = served.Xml();
+    TestService service({account});
+    std::string error;
+    ASSERT_TRUE(service.Start(error)) << error;
+    app().properties.SetString(wxS("URLPrefix2"), Wide(service.BaseUrl()));
+    Misbehaviour slow;
+    slow.mode = "delay";
+    slow.delayMs = 1500;
+    service.Misbehave(slow);
+    OpenVault();
+
+    frame().DeliverOpenCommand();
+    Click(window().serviceRadio);
+    FillIn(served.Email(), "service password");
+    PressOpen();
+    ASSERT_TRUE(app().frameprogress);
+    ChooseMenuItem(wxS("File"), wxS("Lock"));
+
+    ASSERT_TRUE(RunUntil([this] { return Locked(); }));
+    EXPECT_FALSE(app().frameprogress);
+    EXPECT_EQ(window().RequestsInFlight(), 0);
+    RunFor(2500ms);
+    EXPECT_FALSE(frame().Vault());
+    EXPECT_FALSE(app().properties.HasString(wxS("keyhextemp")));
+    service.Stop();
+}
+
+}  // namespace
