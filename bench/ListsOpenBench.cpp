@@ -5,6 +5,7 @@
 // are this program's alone. Runs itself under Xvfb without a display.
 
 #include "bench/BenchSupport.h"
+#include "bench/ControlClick.h"
 #include "bench/DocumentTaker.h"
 #include "crypto/VaultCrypto.h"
 #include "tools/generator/VaultGenerator.h"
@@ -45,14 +46,6 @@ double ResidentMegabytes()
         std::fclose(statm);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
-void Click(wxWindow* control, wxEventType type)
-{
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    event.SetInt(1);
-    control->ProcessWindowEvent(event);
 }
 
 class BenchApp : public App {

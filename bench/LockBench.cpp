@@ -9,6 +9,7 @@
 // which no desktop session does.
 
 #include "bench/BenchSupport.h"
+#include "bench/ControlClick.h"
 #include "platform/FreedMemoryFill.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/app/App.h"
@@ -38,14 +39,6 @@ constexpr size_t Sites = 10000;
 constexpr int Runs = 7;
 const char* const Email = "bench@example.com";
 const char* const Password = "bench password";
-
-void Click(wxWindow* control, wxEventType type)
-{
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    event.SetInt(1);
-    control->ProcessWindowEvent(event);
-}
 
 class BenchApp : public App {
 public:

@@ -7,6 +7,7 @@
 
 #include "app/Properties.h"
 #include "bench/BenchSupport.h"
+#include "bench/ControlClick.h"
 #include "bench/DocumentTaker.h"
 #include "crypto/VaultCrypto.h"
 #include "messaging/wxEVENT.h"
@@ -40,14 +41,6 @@ constexpr size_t Sites = 10000;
 constexpr int Runs = 5;
 const char* const Email = "bench@example.com";
 const char* const Password = "bench password";
-
-void Click(wxWindow* control, wxEventType type)
-{
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    event.SetInt(1);
-    control->ProcessWindowEvent(event);
-}
 
 // The application object is itself the first filter of every event.
 class BenchApp : public App {
