@@ -7,6 +7,7 @@
 // private home, as on a first run.
 
 #include "bench/BenchSupport.h"
+#include "platform/FreedMemoryFill.h"
 #include "ui/app/App.h"
 #include "ui/main/Frame.h"
 #include "ui/open/Frameopen.h"
@@ -71,14 +72,18 @@ public:
     }
 };
 
-int RunProbe(const char* kind, char* program)
+// commandLine: this child's own; Fobbet starts itself a second time, as the
+// program does, to fill freed memory.
+int RunProbe(const char* kind, char** commandLine)
 {
-    if (std::strcmp(kind, "fobbet") == 0)
+    if (std::strcmp(kind, "fobbet") == 0) {
+        FreedMemoryFill::Arrange(commandLine);
         wxApp::SetInstance(new FobbetProbeApp);
-    else
+    } else {
         wxApp::SetInstance(new BareProbeApp);
+    }
     int argc = 1;
-    char* argv[] = {program, nullptr};
+    char* argv[] = {commandLine[0], nullptr};
     return wxEntry(argc, argv);
 }
 
@@ -122,7 +127,7 @@ bool EnsureDesktop(char* program)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return RunProbe(argv[2], argv[0]);
+        return RunProbe(argv[2], argv);
     if (!EnsureDesktop(argv[0]))
         return 1;
 
