@@ -1,6 +1,7 @@
 #include "ui/main/SiteRows.h"
 
 #include "crypto/SecureWipe.h"
+#include "platform/LargePages.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/TextFold.h"
 #include "ui/main/TextSearch.h"
@@ -101,7 +102,9 @@ void SiteRows::Prepare()
         bytes += summary.group.size() + summary.name.size() + summary.url.size() + summary.notes.size() +
             FirstLogin(sites[i], "u").size() + TextFields;
     }
-    m_texts.reserve(bytes + bytes / 16);
+    // Tens of megabytes for a large vault, first touched right here: in
+    // large pages that is a few faults instead of thousands.
+    ReserveLarge(m_texts, bytes + bytes / 16);
     m_textStarts.reserve(sites.size() * TextFields + 1);
     for (const Account& site : sites) {
         const AttributeMap& attributes = site.attributes;
