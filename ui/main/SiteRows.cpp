@@ -8,8 +8,10 @@
 #include "vault/VaultData.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <unordered_map>
 
 namespace {
@@ -76,17 +78,29 @@ void SiteRows::Reset(std::shared_ptr<const VaultData> vault)
     RankNames();
 }
 
-// Two passes over the sites: the first gathers the facts and sizes the
-// search text, so the second writes it without growing it. The second looks
-// up its five texts by name rather than going through every attribute again.
+// The facts and the search text come from separate passes over the sites,
+// which share nothing but the vault they read: with many sites the search
+// text is written on a second thread while this one gathers the facts.
 void SiteRows::Prepare()
+{
+    const auto& sites = m_vault->accounts;
+    if (sites.size() < ParallelMinimumSites) {
+        PrepareFacts();
+        PrepareSearchTexts();
+        return;
+    }
+    std::future<void> texts = std::async(std::launch::async, [this] { PrepareSearchTexts(); });
+    PrepareFacts();
+    texts.get();
+}
+
+void SiteRows::PrepareFacts()
 {
     const auto& sites = m_vault->accounts;
     m_lastTouch.resize(sites.size());
     m_bits.resize(sites.size());
     m_groupOf.resize(sites.size());
     std::unordered_map<std::string_view, uint32_t> groups;
-    size_t bytes = 0;
     for (size_t i = 0; i < sites.size(); ++i) {
         const SiteFacts::Summary summary = SiteFacts::Summarize(sites[i]);
         m_lastTouch[i] = summary.lastTouch;
@@ -99,17 +113,29 @@ void SiteRows::Prepare()
                 m_groupNames.push_back(summary.group);
             m_groupOf[i] = entry->second;
         }
-        bytes += summary.group.size() + summary.name.size() + summary.url.size() + summary.notes.size() +
-            FirstLogin(sites[i], "u").size() + TextFields;
+    }
+}
+
+// Sized first, so the text is written without growing.
+void SiteRows::PrepareSearchTexts()
+{
+    const auto& sites = m_vault->accounts;
+    auto textsOf = [](const Account& site) {
+        const AttributeMap& attributes = site.attributes;
+        return std::array<std::string_view, TextFields>{attributes.Get("group"), attributes.Get("name"),
+            attributes.Get("url"), attributes.Get("extra"), FirstLogin(site, "u")};
+    };
+    size_t bytes = 0;
+    for (const Account& site : sites) {
+        for (const std::string_view text : textsOf(site))
+            bytes += text.size() + 1;
     }
     // Tens of megabytes for a large vault, first touched right here: in
     // large pages that is a few faults instead of thousands.
     ReserveLarge(m_texts, bytes + bytes / 16);
     m_textStarts.reserve(sites.size() * TextFields + 1);
     for (const Account& site : sites) {
-        const AttributeMap& attributes = site.attributes;
-        for (const std::string_view text : {attributes.Get("group"), attributes.Get("name"), attributes.Get("url"),
-                 attributes.Get("extra"), FirstLogin(site, "u")}) {
+        for (const std::string_view text : textsOf(site)) {
             m_textStarts.push_back(static_cast<uint32_t>(m_texts.size()));
             TextFold::AppendLower(text, m_texts);
             m_texts.push_back('\0');

@@ -66,6 +66,10 @@ public:
 
 private:
     void Prepare();
+    // Each site's facts and group.
+    void PrepareFacts();
+    // The lower-cased texts search and sorting look at.
+    void PrepareSearchTexts();
     void RankNames();
     // Each site's place in the column's order (shared by equal texts), made
     // the first time the column is sorted.
@@ -87,6 +91,9 @@ private:
     // username (what search looks in).
     static constexpr size_t TextFields = 5;
     static constexpr size_t NameField = 1;
+    // Below this many sites a second thread for the preparation costs more
+    // than it saves.
+    static constexpr size_t ParallelMinimumSites = 4096;
 
     std::shared_ptr<const VaultData> m_vault;
     std::vector<uint32_t> m_rows;

@@ -328,4 +328,33 @@ TEST(SiteRowsTest, NameSortIsStableAndComparesWholeNames)
         });
 }
 
+// Enough sites that the facts and the search text are prepared on two
+// threads: each site keeps its own texts, group and flags.
+TEST(SiteRowsTest, ALargeVaultIsPreparedSiteBySite)
+{
+    const size_t count = 6000;
+    VaultBuilder builder;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string number = std::to_string(count - 1 - i);
+        builder.Site(
+            {{"name", "Site " + number}, {"group", i % 3 == 0 ? "Third" : "Rest"}, {"fav", i % 2 == 0 ? "1" : "0"}},
+            {{"u", "User" + number}});
+    }
+    SiteRows rows;
+    rows.Reset(builder.Done());
+    rows.ShowGroups({"Third"});
+    EXPECT_EQ(rows.Count(), count / 3);
+    rows.ShowGroups({"Favorites"});
+    EXPECT_EQ(rows.Count(), count / 2);
+    rows.Search("user5999", false);
+    EXPECT_EQ(Names(rows), std::vector<std::string>{"Site 5999"});
+    rows.Search("SITE 1234", false);
+    EXPECT_EQ(Names(rows), std::vector<std::string>{"Site 1234"});
+    rows.ShowGroups({"All"});
+    rows.Sort(SiteRows::Name, 1);
+    ASSERT_EQ(rows.Count(), count);
+    EXPECT_EQ(rows.Site(0).attributes.Get("name"), "Site 0");
+    EXPECT_EQ(rows.Site(count - 1).attributes.Get("name"), "Site 999");
+}
+
 }  // namespace
