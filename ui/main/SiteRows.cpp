@@ -75,21 +75,24 @@ void SiteRows::Reset(std::shared_ptr<const VaultData> vault)
     if (!m_vault)
         return;
     Prepare();
-    RankNames();
 }
 
-// The facts and the search text come from separate passes over the sites,
-// which share nothing but the vault they read: with many sites the search
-// text is written on a second thread while this one gathers the facts.
+// The facts come from one pass over the sites, the search text and the
+// order by name from another; they share nothing but the vault they read.
+// With many sites the second runs on a thread of its own while this one
+// gathers the facts.
 void SiteRows::Prepare()
 {
-    const auto& sites = m_vault->accounts;
-    if (sites.size() < ParallelMinimumSites) {
-        PrepareFacts();
+    auto textsAndNameOrder = [this] {
         PrepareSearchTexts();
+        RankNames();
+    };
+    if (m_vault->accounts.size() < ParallelMinimumSites) {
+        PrepareFacts();
+        textsAndNameOrder();
         return;
     }
-    std::future<void> texts = std::async(std::launch::async, [this] { PrepareSearchTexts(); });
+    std::future<void> texts = std::async(std::launch::async, textsAndNameOrder);
     PrepareFacts();
     texts.get();
 }
@@ -154,7 +157,7 @@ std::string_view SiteRows::Text(size_t site, size_t field) const
 // One sort of every site by name per vault.
 void SiteRows::RankNames()
 {
-    const size_t count = m_bits.size();
+    const size_t count = m_vault->accounts.size();
     std::vector<NameKey> keys;
     keys.reserve(count);
     for (size_t site = 0; site < count; ++site)
