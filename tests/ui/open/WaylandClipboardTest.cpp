@@ -19,11 +19,8 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -31,23 +28,7 @@ class WaylandClipboardTest : public OpenWindowFixture {
 protected:
     // Runs command (with a time limit) on a thread of its own while this one
     // serves the clipboard requests it makes; its standard output.
-    std::string Run(const std::string& command)
-    {
-        std::string output;
-        std::atomic<bool> done{false};
-        std::thread reader([&] {
-            if (FILE* pipe = popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r")) {
-                char buffer[256];
-                while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
-                    output.append(buffer, read);
-                pclose(pipe);
-            }
-            done = true;
-        });
-        RunUntil([&] { return done.load(); }, std::chrono::seconds(15));
-        reader.join();
-        return output;
-    }
+    std::string Run(const std::string& command) { return RunCommand("timeout 10 " + command + " 2>/dev/null"); }
 
     void SelectRows(const std::vector<long>& rows)
     {
