@@ -91,14 +91,12 @@ bool Measure(const char* program, const char* kind, double& window, double& main
 {
     std::vector<double> windows, mains;
     for (int run = 0; run < Runs; ++run) {
-        char home[] = "/tmp/fobbet-firstwindow-XXXXXX";
-        if (!mkdtemp(home))
+        const std::string home = MakePrivateHome("/tmp/fobbet-firstwindow-XXXXXX");
+        if (home.empty())
             return false;
-        for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            setenv(variable, (std::string(home) + "/" + variable).c_str(), 1);
         ChildFigures figures;
         const bool ok = RunChild(program, "--child", kind, figures);
-        std::system((std::string("rm -rf ") + home).c_str());
+        std::system(("rm -rf " + home).c_str());
         if (!ok || figures.Get("window_map_ms") < 0)
             return false;
         windows.push_back(figures.Get("window_map_ms"));

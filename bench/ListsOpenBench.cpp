@@ -7,6 +7,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/ControlClick.h"
 #include "bench/DocumentTaker.h"
+#include "bench/OpenWindowInput.h"
 #include "crypto/VaultCrypto.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/app/App.h"
@@ -87,11 +88,7 @@ private:
         if (!frameopen)
             frame->DeliverOpenCommand();
         auto* window = static_cast<Frameopen*>(frameopen);
-        window->emailCombo->SetValue(wxString::FromUTF8(Email));
-        window->passwordText->SetValue(wxString::FromUTF8(Password));
-        window->fileRadio->SetValue(true);
-        Click(window->fileRadio, wxEVT_RADIOBUTTON);
-        window->dataFileCombo->SetValue(wxString::FromUTF8(m_path.c_str()));
+        FillForDataFile(*window, Email, Password, m_path);
         m_waiting = true;
         m_before = frame->Vault().get();
         m_start = Clock::now();

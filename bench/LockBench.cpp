@@ -10,6 +10,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/ControlClick.h"
+#include "bench/OpenWindowInput.h"
 #include "platform/FreedMemoryFill.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/app/App.h"
@@ -92,11 +93,7 @@ private:
         if (!frameopen)
             frame->DeliverOpenCommand();
         auto* window = static_cast<Frameopen*>(frameopen);
-        window->emailCombo->SetValue(wxString::FromUTF8(Email));
-        window->passwordText->SetValue(wxString::FromUTF8(Password));
-        window->fileRadio->SetValue(true);
-        Click(window->fileRadio, wxEVT_RADIOBUTTON);
-        window->dataFileCombo->SetValue(wxString::FromUTF8(m_path.c_str()));
+        FillForDataFile(*window, Email, Password, m_path);
         m_step = Step::Opening;
         Click(window->openButton, wxEVT_BUTTON);
     }
@@ -181,15 +178,9 @@ int main(int argc, char** argv)
         std::perror("dbus-run-session");
         return 1;
     }
-    char home[] = "/tmp/fobbet-lock-bench-XXXXXX";
-    if (!mkdtemp(home)) {
-        std::perror("mkdtemp");
+    const std::string root = MakePrivateHome("/tmp/fobbet-lock-bench-XXXXXX");
+    if (root.empty())
         return 1;
-    }
-    const std::string root = home;
-    setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
 
     const VaultGenerator vault(Email, Password, Sites, VaultStyle::Realistic);
     const std::string path = root + "/vault.xml";

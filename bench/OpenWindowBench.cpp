@@ -149,15 +149,9 @@ int main(int argc, char** argv)
 {
     if (!EnsureDisplay(argv[0]))
         return 1;
-    char home[] = "/tmp/fobbet-openwindow-bench-XXXXXX";
-    if (!mkdtemp(home)) {
-        std::perror("mkdtemp");
+    const std::string root = MakePrivateHome("/tmp/fobbet-openwindow-bench-XXXXXX");
+    if (root.empty())
         return 1;
-    }
-    const std::string root = home;
-    setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
 
     const VaultGenerator vault(Email, Password, Sites);
     const std::string path = root + "/vault.xml";

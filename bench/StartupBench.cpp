@@ -121,14 +121,12 @@ bool Measure(const char* program, const char* kind, Figures& out)
 {
     std::vector<double> startup, mainToIdle, rss;
     for (int run = 0; run < Runs; ++run) {
-        char home[] = "/tmp/fobbet-startup-XXXXXX";
-        if (!mkdtemp(home))
+        const std::string home = MakePrivateHome("/tmp/fobbet-startup-XXXXXX");
+        if (home.empty())
             return false;
-        for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            setenv(variable, (std::string(home) + "/" + variable).c_str(), 1);
         ChildFigures figures;
         const bool ok = RunChild(program, "--child", kind, figures);
-        std::system((std::string("rm -rf ") + home).c_str());
+        std::system(("rm -rf " + home).c_str());
         if (!ok || figures.Get("startup_ms") < 0)
             return false;
         startup.push_back(figures.Get("startup_ms"));
