@@ -300,7 +300,7 @@ void App::PopWindow(wxWindow* window)
 void App::RaiseMainWindow()
 {
     if (frame)
-        frame->Raise();
+        WindowStacking::Present(frame);
 }
 
 wxWindow* App::AskingWindow() const

@@ -105,6 +105,11 @@ void Frame::RemoveUnusedCommands()
         toolbar->DeleteTool(ID_TOOL_REFRESH);
 }
 
+wxWindow* Frame::FieldNeedingAttention()
+{
+    return siteList->GetItemCount() > 0 ? siteList : nullptr;
+}
+
 void Frame::DeliverOpenCommand()
 {
     wxCommandEvent open(wxEVT_MENU, menuItemOpen->GetId());

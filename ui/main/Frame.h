@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/FieldFocus.h"
 #include "ui/main/FBframe.h"
 #include "ui/main/FocusCycle.h"
 #include "ui/main/OpenExportReplies.h"
@@ -22,12 +23,18 @@ struct VaultData;
 // 15). It lives for the whole process; Close and Exit end the process. The
 // lists, the commands on the selected sites, the search box and the handling
 // of the open and export windows' replies are its collaborators.
-class Frame : public FBframe {
+class Frame : public FBframe, public FieldFocus {
 public:
     static constexpr int EventId = 15;
 
     Frame();
     ~Frame() override;
+
+    // Where the keyboard goes when this window comes to the front: the site
+    // list while it shows sites (the copy commands act on its selection).
+    // Nothing without a vault: taking the focus would also take the front
+    // from the open window.
+    wxWindow* FieldNeedingAttention() override;
 
     // Enables or disables every command that needs an open vault. The first
     // call also removes the Refresh and Installer items and tool 1007.

@@ -7,6 +7,7 @@
 #include "tools/generator/VaultGenerator.h"
 #include "tools/testservice/TestService.h"
 #include "ui/main/Frame.h"
+#include "ui/main/SiteListCtrl.h"
 #include "ui/open/Dialoggrid.h"
 #include "ui/open/Dialogozmira.h"
 #include "ui/open/Dialogyubikey.h"
@@ -77,6 +78,11 @@ protected:
         EXPECT_EQ(Property("keyhextemp"), "");
         EXPECT_EQ(frame().GetStatusBar()->GetStatusText(0), Wide(vault.Email()));
         EXPECT_FALSE(app().frameprogress);
+        // The keyboard is in the site list, where the copy commands act.
+        EXPECT_TRUE(RunUntil([this] {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus && (focus == frame().siteList || frame().siteList->IsDescendant(const_cast<wxWindow*>(focus)));
+        }));
     }
 
     void ExpectStillOpen(const std::string& email)
