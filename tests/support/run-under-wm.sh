@@ -9,29 +9,50 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 2
 fi
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
+log=$(mktemp /tmp/fobbet-openbox-XXXXXX)
+wm=
 stop_wm() {
-  kill "$wm" 2>/dev/null
-  wait "$wm" 2>/dev/null
+  if [ -n "$wm" ]; then
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+  fi
+  rm -f "$log"
 }
 trap stop_wm EXIT
 
-# The manager is ready once it has named itself on the root window
+wm_is_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+
+# Starts openbox and waits until it has named itself on the root window
 # (_NET_SUPPORTING_WM_CHECK), which it does after taking the WM selection.
-for _ in $(seq 1 100); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    break
-  fi
-  if ! kill -0 "$wm" 2>/dev/null; then
-    echo "run-under-wm.sh: openbox did not start" >&2
+# Fails when openbox ends first or takes longer than 5 s.
+start_wm() {
+  openbox --sm-disable >"$log" 2>&1 &
+  wm=$!
+  for _ in $(seq 1 100); do
+    wm_is_ready && return 0
+    if ! kill -0 "$wm" 2>/dev/null; then
+      wait "$wm" 2>/dev/null
+      wm=
+      return 1
+    fi
+    sleep 0.05
+  done
+  wm_is_ready
+}
+
+# A fresh X server that is still settling (under load, a connection can be
+# refused while it resets after its first short-lived client) can make
+# openbox give up at once: try again before calling the display unusable.
+for attempt in 1 2 3; do
+  start_wm && break
+  if [ "$attempt" -eq 3 ]; then
+    echo "run-under-wm.sh: openbox did not take the screen; its output:" >&2
+    cat "$log" >&2
     exit 2
   fi
-  sleep 0.05
+  sleep 0.5
 done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-  echo "run-under-wm.sh: openbox did not take the screen within 5 s" >&2
-  exit 2
-fi
 
 "$@"
