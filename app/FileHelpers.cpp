@@ -86,7 +86,7 @@ ReadResult ReadUnsized(int fd, const AddressSpace& space, std::string& out)
     size_t used = 0;
     switch (FillBuffer(fd, space.Data(), space.Size(), used)) {
     case Fill::EndOfFile:
-        ReserveLarge(out, used);
+        ReserveLargeToFill(out, used);
         out.assign(space.Data(), used);
         return ReadResult::Complete;
     case Fill::Full:
@@ -101,7 +101,7 @@ ReadResult ReadUnsized(int fd, const AddressSpace& space, std::string& out)
 // file may grow or shrink while it is read.
 ReadResult ReadGrowing(int fd, size_t initial, size_t ceiling, std::string& out)
 {
-    ReserveLarge(out, std::min(initial, ceiling));
+    ReserveLargeToFill(out, std::min(initial, ceiling));
     out.resize(std::min(initial, ceiling));
     size_t used = 0;
     for (;;) {

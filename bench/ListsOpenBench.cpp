@@ -9,6 +9,7 @@
 #include "bench/DocumentTaker.h"
 #include "bench/OpenWindowInput.h"
 #include "crypto/VaultCrypto.h"
+#include "platform/FreedMemoryFill.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/app/App.h"
 #include "ui/main/Frame.h"
@@ -118,7 +119,10 @@ private:
             m_fileMegabytes, Runs);
         std::printf("  Open pressed -> lists filled   %8.1f ms    target under %.0f ms      %.2fx target\n", open,
             OpenTargetMs, open / OpenTargetMs);
-        std::printf("  the first open                 %8.1f ms\n", m_opens.front());
+        std::printf("  each open, in turn            ");
+        for (const double each : m_opens)
+            std::printf(" %8.1f ms", each);
+        std::printf("    (a later one reuses memory an earlier vault freed)\n");
         std::printf("  of which the headless open     %8.1f ms    (read, decrypt, hand over; the parse and the lists "
                     "are the rest)\n",
             m_reference);
@@ -144,6 +148,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the program runs: freed memory is filled.
+    FreedMemoryFill::Arrange(argv);
     if (!EnsureDisplay(argv[0]))
         return 1;
     const std::string root = MakePrivateHome("/tmp/fobbet-lists-open-bench-XXXXXX");

@@ -145,7 +145,7 @@ void Base64EncodeInto(char* out, const void* data, size_t n)
 std::string Base64Encode(const void* data, size_t n)
 {
     std::string text;
-    ReserveLarge(text, Base64EncodedLength(n));
+    ReserveLargeToFill(text, Base64EncodedLength(n));
     text.resize(Base64EncodedLength(n));
     Base64EncodeInto(&text[0], data, n);
     return text;
@@ -189,7 +189,7 @@ size_t Base64Decode(unsigned char* out, const char* text, size_t length)
 std::string Base64Decode(const char* text, size_t length)
 {
     std::string bytes;
-    ReserveLarge(bytes, length);
+    ReserveLargeToFill(bytes, length);
     bytes.resize(length);
     if (length == 0)
         return bytes;

@@ -376,7 +376,7 @@ std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool 
 {
     std::string plain;
     const size_t size = base64 ? n / 4 * 3 + 3 : n;
-    ReserveLarge(plain, size);
+    ReserveLargeToFill(plain, size);
     plain.resize(size);
     auto* bytes = reinterpret_cast<unsigned char*>(&plain[0]);
     plain.resize(DecryptWholeEcbInto(cipher, data, n, base64, bytes, size));
@@ -442,7 +442,7 @@ std::string Encrypt(const std::string& keyhex, const char* data, size_t n)
     // plaintext or of the cipher text is made.
     std::string text;
     const size_t textLength = Base64EncodedLength(length);
-    ReserveLarge(text, textLength);
+    ReserveLargeToFill(text, textLength);
     text.resize(textLength);
     auto* tail = reinterpret_cast<unsigned char*>(&text[textLength - length]);
     if (n > 0)

@@ -7,7 +7,7 @@
 
 #include <string>
 
-const char* const FreedMemoryFill::TunablesValue = "glibc.malloc.tcache_count=0";
+const char* const FreedMemoryFill::TunablesValue = "glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1";
 const char* const FreedMemoryFill::SliceValue = "always-malloc";
 
 namespace {

@@ -5,7 +5,11 @@
 // toolkit, GTK and Pango copy out of our texts and free again, where no wipe
 // of ours reaches. Two caches would keep freed blocks as they are and must
 // be off: the C allocator's per-thread cache of small blocks and GLib's slice
-// allocator. Both read their settings only from the environment the process
+// allocator. The fill also writes every block as it is handed out, which
+// touches a large buffer's pages before anyone could ask for them to be large
+// pages (LargePages.h); so the allocator is told to ask for that itself
+// (glibc.malloc.hugetlb=1), or each megabyte of a data file would cost 256
+// page faults. These settings are read only from the environment the process
 // starts with.
 class FreedMemoryFill {
 public:
@@ -19,6 +23,6 @@ public:
     // The byte freed blocks are filled with.
     static constexpr int FillByte = 0x5a;
     // The environment that turns the caches off.
-    static const char* const TunablesValue;  // "glibc.malloc.tcache_count=0"
+    static const char* const TunablesValue;  // "glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1"
     static const char* const SliceValue;  // "always-malloc"
 };

@@ -89,6 +89,22 @@ void LargePageArena::AddChunk(size_t atLeast)
     m_left = size;
 }
 
+void LargePageArena::Absorb(LargePageArena&& other)
+{
+    if (this == &other || other.m_chunks.empty())
+        return;
+    if (m_chunks.empty()) {
+        *this = std::move(other);
+        return;
+    }
+    // other's chunks go in before this one's last, whose free room stays in use.
+    other.m_chunks.back().used = other.m_chunks.back().size - other.m_left;
+    m_chunks.insert(m_chunks.end() - 1, other.m_chunks.begin(), other.m_chunks.end());
+    other.m_chunks.clear();
+    other.m_next = nullptr;
+    other.m_left = 0;
+}
+
 bool LargePageArena::Contains(const void* pointer) const
 {
     const char* p = static_cast<const char*>(pointer);

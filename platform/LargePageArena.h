@@ -22,6 +22,9 @@ public:
     void* Allocate(size_t size);
     // size bytes without alignment, for text.
     char* AllocateBytes(size_t size);
+    // Takes over other's memory, pieces handed out included, which stay
+    // where they are; other is left empty.
+    void Absorb(LargePageArena&& other);
     bool Contains(const void* pointer) const;
     // Bytes mapped, spare room included.
     size_t Capacity() const;

@@ -17,6 +17,12 @@ void AdviseLargePages(void* data, size_t size);
 // is large; the content is unchanged.
 void ReserveLarge(std::string& text, size_t capacity);
 
+// The same for room the caller fills whole right after (a file read, a
+// decryption, an encoding): from 16 MB on, the room is also made resident at
+// once, half of it on a second thread, which halves what the first touch of
+// fresh memory costs.
+void ReserveLargeToFill(std::string& text, size_t capacity);
+
 // For a program that opens one large vault and ends: every buffer of
 // megabytes gets a mapping of its own and goes back to the system as soon as
 // it is freed, which keeps the peak low. By default the allocator keeps

@@ -174,7 +174,7 @@ std::string DecryptDataFileContent(const std::string& content, const std::string
         return std::string();
     // Built in one buffer: the file may be tens of megabytes.
     std::string document;
-    ReserveLarge(document, std::strlen(BINARY_DOCUMENT_PREFIX) + Base64EncodedLength(content.size()));
+    ReserveLargeToFill(document, std::strlen(BINARY_DOCUMENT_PREFIX) + Base64EncodedLength(content.size()));
     document = BINARY_DOCUMENT_PREFIX;
     document.resize(document.size() + Base64EncodedLength(content.size()));
     Base64EncodeInto(&document[std::strlen(BINARY_DOCUMENT_PREFIX)], content.data(), content.size());
@@ -203,7 +203,7 @@ bool ReadDataFileDecoded(const wxString& path, std::string& content, bool& decod
     auto take = [&](const char* piece, size_t length, size_t fileSize) {
         if (textLength == 0) {
             otherForm = piece[0] == '!' || (length >= 4 && std::memcmp(piece, BINARY_MAGIC, 4) == 0);
-            ReserveLarge(content, otherForm ? fileSize : fileSize / 4 * 3 + 3);
+            ReserveLargeToFill(content, otherForm ? fileSize : fileSize / 4 * 3 + 3);
         }
         textLength += length;
         if (otherForm) {

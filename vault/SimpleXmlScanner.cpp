@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -109,6 +110,23 @@ const char* FindValueStop(const char* position, const char* end, char quote)
 SimpleXmlScanner::SimpleXmlScanner(const char* text, size_t length)
     : m_begin(text), m_position(text), m_end(text + length)
 {
+}
+
+SimpleXmlScanner::SimpleXmlScanner(const char* text, size_t length, size_t from, std::vector<std::string_view> open)
+    : m_begin(text), m_position(text + from), m_end(text + length), m_rootSeen(true), m_open(std::move(open))
+{
+}
+
+size_t SimpleXmlScanner::NextTagOffset()
+{
+    SkipSpace();
+    return Offset();
+}
+
+void SimpleXmlScanner::ResumeAfterEndTag(size_t offset)
+{
+    m_position = m_begin + offset;
+    m_open.pop_back();
 }
 
 SimpleXmlScanner::Token SimpleXmlScanner::Next()

@@ -22,6 +22,11 @@ public:
     enum class Token { Start, End, Done, Unsupported };
 
     SimpleXmlScanner(const char* text, size_t length);
+    // A scan that starts at from, inside the elements open there, outermost
+    // first (the root among them): it reads what a scan from the start
+    // would read from that point on, when it would have those elements open
+    // there and stand between two tags.
+    SimpleXmlScanner(const char* text, size_t length, size_t from, std::vector<std::string_view> open);
 
     // The next tag; Done once the root element has ended and only
     // whitespace follows it.
@@ -37,6 +42,11 @@ public:
     // How far the scan has come, in bytes of the document.
     size_t Offset() const { return static_cast<size_t>(m_position - m_begin); }
     size_t Size() const { return static_cast<size_t>(m_end - m_begin); }
+    // Where the next tag starts, past the whitespace before it.
+    size_t NextTagOffset();
+    // Goes on at offset, just past the end tag of the innermost open
+    // element: its remaining content was read by another scan.
+    void ResumeAfterEndTag(size_t offset);
     // Passes over the content of the start tag read last, up to and with its
     // end tag; false when that content is unsupported.
     bool SkipContent();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -36,6 +37,14 @@ std::string& TextArena::Adopt(std::string&& text)
 {
     m_adopted.push_back(std::make_unique<std::string>(std::move(text)));
     return *m_adopted.back();
+}
+
+void TextArena::Absorb(TextArena&& other)
+{
+    m_memory.Absorb(std::move(other.m_memory));
+    m_adopted.insert(m_adopted.end(), std::make_move_iterator(other.m_adopted.begin()),
+        std::make_move_iterator(other.m_adopted.end()));
+    other.m_adopted.clear();
 }
 
 size_t TextArena::Capacity() const
@@ -111,6 +120,12 @@ void AttributeMap::FreeOwnEntries()
     m_entries = nullptr;
     m_size = m_capacity = 0;
     m_tables = nullptr;
+}
+
+void AttributeMap::MoveTables(LargePageArena& tables)
+{
+    if (m_tables != nullptr)
+        m_tables = &tables;
 }
 
 void AttributeMap::reserve(size_t count, LargePageArena* tables)

@@ -30,6 +30,8 @@ public:
     std::string_view Store(std::string_view text);
     // Takes over a whole text (wiped with the rest); views into it stay valid.
     std::string& Adopt(std::string&& text);
+    // Takes over everything other holds; views into it stay valid.
+    void Absorb(TextArena&& other);
     // Bytes held, spare room included.
     size_t Capacity() const;
     void Clear();
@@ -110,6 +112,9 @@ public:
     void clear() { m_size = 0; }
     const_iterator find(std::string_view name) const;
 
+    // The tables the entries came from were taken over by tables
+    // (LargePageArena::Absorb): room for more comes from there now.
+    void MoveTables(LargePageArena& tables);
     // Room for count entries, taken from tables when given (which must then
     // outlive the map, as a vault's own tables do) and otherwise from the heap.
     void reserve(size_t count, LargePageArena* tables = nullptr);

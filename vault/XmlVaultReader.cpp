@@ -29,6 +29,9 @@ enum Kind { PLAIN, HEX, ENCRYPTED, FIELD_VALUE };
 // more than it saves.
 const size_t PARALLEL_MINIMUM_BYTES = 256 * 1024;
 
+// Below this many bytes of accounts a second thread costs more than it saves.
+const size_t SPLIT_MINIMUM_BYTES = 8 * 1024 * 1024;
+
 bool Is(const char* a, const char* b)
 {
     return std::strcmp(a, b) == 0;
@@ -73,6 +76,30 @@ size_t ExpectedCount(size_t count, size_t bytesRead, size_t bytesTotal)
     return count + count * (bytesTotal - bytesRead) / bytesRead * 21 / 20 + 16;
 }
 
+// The first start tag of an "account" element at or after from; npos when
+// there is none. In the plain form every '<' begins a tag.
+size_t AccountTagFrom(const std::string& text, size_t from)
+{
+    const std::string_view tag = "<account";
+    for (size_t at = text.find(tag, from); at != std::string::npos; at = text.find(tag, at + 1)) {
+        const size_t next = at + tag.size();
+        if (next < text.size() && std::string_view(" \t\r\n/>").find(text[next]) != std::string_view::npos)
+            return at;
+    }
+    return std::string::npos;
+}
+
+// The entries of a site read into other tables now belong to tables.
+void MoveTables(Account& account, LargePageArena& tables)
+{
+    account.attributes.MoveTables(tables);
+    for (Login& login : account.logins) {
+        login.attributes.MoveTables(tables);
+        for (FormField& field : login.fields)
+            field.attributes.MoveTables(tables);
+    }
+}
+
 wxString Utf8(const char* text)
 {
     return WideFromUtf8(text, std::strlen(text));
@@ -115,6 +142,37 @@ pugi::xml_node CutElement(
 }
 
 }  // namespace
+
+struct XmlVaultReader::SecondHalf {
+    explicit SecondHalf(size_t start) : from(start) {}
+    ~SecondHalf()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    SecondHalf(const SecondHalf&) = delete;
+    SecondHalf& operator=(const SecondHalf&) = delete;
+
+    void Read(const std::string& text)
+    {
+        try {
+            read = reader.ReadAccountsFrom(text, from, vault, scratch, end);
+        } catch (const std::exception&) {
+            read = false;
+        }
+    }
+
+    // In this order, so that the reader, whose queue lies in the scratch
+    // memory, goes first.
+    LargePageArena scratch;
+    VaultData vault;
+    // It decrypts nothing, so it has no key.
+    XmlVaultReader reader{std::string()};
+    const size_t from;
+    size_t end = 0;
+    bool read = false;
+    std::thread thread;
+};
 
 XmlVaultReader::XmlVaultReader(const std::string& keyhex)
     : m_keyhex(keyhex), m_noGroup(ToUtf8(wxGetTranslation(wxS("(none)")))),
@@ -169,7 +227,7 @@ bool XmlVaultReader::ReadPlainForm(const std::string& text, VaultData& out)
     SimpleXmlScanner scanner(text.data(), text.size());
     const bool read = scanner.Next() == SimpleXmlScanner::Token::Start && scanner.Name() == "response" &&
         !scanner.SelfClosing() && scanner.ReadChildren([&] {
-            return scanner.Name() == "accounts" ? ReadPlainAccounts(scanner, out) : scanner.SkipContent();
+            return scanner.Name() == "accounts" ? ReadPlainAccounts(text, scanner, out) : scanner.SkipContent();
         }) &&
         scanner.Next() == SimpleXmlScanner::Token::Done;
     m_plainForm = false;
@@ -186,18 +244,99 @@ bool XmlVaultReader::ReadPlainForm(const std::string& text, VaultData& out)
     return read;
 }
 
-bool XmlVaultReader::ReadPlainAccounts(SimpleXmlScanner& scanner, VaultData& out)
+bool XmlVaultReader::ReadPlainAccounts(const std::string& text, SimpleXmlScanner& scanner, VaultData& out)
 {
     const size_t start = scanner.Offset();
-    return StoreVaultAttributes(scanner.Attributes(), out) && scanner.ReadChildren([&] {
+    if (!StoreVaultAttributes(scanner.Attributes(), out))
+        return false;
+    if (scanner.SelfClosing())
+        return true;
+    StartSecondHalf(text, start);
+    const bool read = ReadAccountChildren(scanner, out, start);
+    m_secondHalf.reset();
+    return read;
+}
+
+// The children of "accounts" from the scanner's place on, and its end tag.
+bool XmlVaultReader::ReadAccountChildren(SimpleXmlScanner& scanner, VaultData& out, size_t start)
+{
+    for (;;) {
+        if (m_secondHalf && scanner.NextTagOffset() == m_secondHalf->from && TakeSecondHalf(scanner, out))
+            return true;
+        const SimpleXmlScanner::Token token = scanner.Next();
+        if (token == SimpleXmlScanner::Token::End)
+            return true;
         // Anything but an account is reported by the full parser's reading.
-        if (scanner.Name() != "account")
+        if (token != SimpleXmlScanner::Token::Start || scanner.Name() != "account")
             return false;
         if (out.accounts.size() == out.accounts.capacity())
             out.accounts.reserve(ExpectedCount(out.accounts.size(), scanner.Offset() - start, scanner.Size() - start));
         out.accounts.emplace_back();
-        return ReadPlainAccount(scanner, out.accounts.back());
-    });
+        if (!ReadPlainAccount(scanner, out.accounts.back()))
+            return false;
+    }
+}
+
+void XmlVaultReader::StartSecondHalf(const std::string& text, size_t accountsStart)
+{
+    if (text.size() - accountsStart < SPLIT_MINIMUM_BYTES)
+        return;
+    const size_t from = AccountTagFrom(text, accountsStart + (text.size() - accountsStart) / 2);
+    if (from == std::string::npos)
+        return;
+    try {
+        auto half = std::make_unique<SecondHalf>(from);
+        SecondHalf* running = half.get();
+        running->thread = std::thread([running, &text] { running->Read(text); });
+        m_secondHalf = std::move(half);
+    } catch (const std::exception&) {
+        // No second thread to be had: the accounts are read in one piece.
+    }
+}
+
+// On the second thread, by the second half's own reader: the accounts from
+// from on, as children of "response" and "accounts", up to and with the end
+// tag of "accounts", which end is set past.
+bool XmlVaultReader::ReadAccountsFrom(
+    const std::string& text, size_t from, VaultData& out, LargePageArena& scratch, size_t& end)
+{
+    NameInterner names(out.arena);
+    m_names = &names;
+    m_tables = &out.tables;
+    m_arena = &out.arena;
+    m_pending = decltype(m_pending)(ArenaAllocator<AttributeMap::Entry*>(&scratch));
+    m_plainForm = true;
+    SimpleXmlScanner scanner(text.data(), text.size(), from, {"response", "accounts"});
+    const bool read = ReadAccountChildren(scanner, out, from);
+    end = scanner.Offset();
+    m_plainForm = false;
+    m_names = nullptr;
+    m_tables = nullptr;
+    m_arena = nullptr;
+    return read;
+}
+
+// Joins the second half to this vault, after the accounts read so far, and
+// goes on past the end of "accounts"; false, with nothing joined, when the
+// second half could not be read in the plain form.
+bool XmlVaultReader::TakeSecondHalf(SimpleXmlScanner& scanner, VaultData& out)
+{
+    const std::unique_ptr<SecondHalf> half = std::move(m_secondHalf);
+    half->thread.join();
+    if (!half->read)
+        return false;
+    VaultData& tail = half->vault;
+    out.tables.Absorb(std::move(tail.tables));
+    out.arena.Absorb(std::move(tail.arena));
+    for (Account& account : tail.accounts)
+        MoveTables(account, out.tables);
+    out.accounts.insert(out.accounts.end(), std::make_move_iterator(tail.accounts.begin()),
+        std::make_move_iterator(tail.accounts.end()));
+    const XmlVaultReader& reader = half->reader;
+    m_pending.insert(m_pending.end(), reader.m_pending.begin(), reader.m_pending.end());
+    m_reports.insert(m_reports.end(), reader.m_reports.begin(), reader.m_reports.end());
+    scanner.ResumeAfterEndTag(half->end);
+    return true;
 }
 
 bool XmlVaultReader::ReadPlainAccount(SimpleXmlScanner& scanner, Account& account)

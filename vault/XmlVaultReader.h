@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,20 @@ private:
     // writing to the document; false, with nothing kept, when the document
     // needs the full parser.
     bool ReadPlainForm(const std::string& text, VaultData& out);
-    bool ReadPlainAccounts(SimpleXmlScanner& scanner, VaultData& out);
+    bool ReadPlainAccounts(const std::string& text, SimpleXmlScanner& scanner, VaultData& out);
+    bool ReadAccountChildren(SimpleXmlScanner& scanner, VaultData& out, size_t start);
     bool ReadPlainAccount(SimpleXmlScanner& scanner, Account& account);
     bool ReadPlainLogin(SimpleXmlScanner& scanner, Login& login);
+
+    // A large document's accounts are read in two halves at once: the
+    // second half on a second thread, by a reader of its own into a vault
+    // of its own. Where the first half reaches the second's start, between
+    // two accounts as the second half assumed, the second joins this vault;
+    // otherwise it is dropped and this reader reads on.
+    struct SecondHalf;
+    void StartSecondHalf(const std::string& text, size_t accountsStart);
+    bool TakeSecondHalf(SimpleXmlScanner& scanner, VaultData& out);
+    bool ReadAccountsFrom(const std::string& text, size_t from, VaultData& out, LargePageArena& scratch, size_t& end);
 
     // The tree the full parser built.
     bool ParseAndReadTree(std::string& text, VaultData& out, ParseResult& outcome);
@@ -92,6 +104,7 @@ private:
     // An element the document broke off inside of, before its start tag
     // ended: it is no element of the vault.
     pugi::xml_node m_cutElement;
+    std::unique_ptr<SecondHalf> m_secondHalf;
 };
 
 // The parse options: entities resolved, line ends normalised, comments and

@@ -74,6 +74,42 @@ TEST(LargePageArenaTest, WipeClearsWhatWasHandedOutAndMovesKeepPieces)
     EXPECT_EQ(moved.Capacity(), 0u);
 }
 
+// An arena that takes over another keeps the other's pieces in place, wipes
+// them with its own, and goes on handing out room from its own last chunk.
+TEST(LargePageArenaTest, AbsorbedPiecesStayAndAreWipedWithTheRest)
+{
+    LargePageArena arena;
+    char* own = arena.AllocateBytes(8);
+    std::memcpy(own, "own text", 8);
+    LargePageArena other;
+    char* taken = other.AllocateBytes(10);
+    std::memcpy(taken, "other text", 10);
+    char* takenLarge = other.AllocateBytes(6 * 1024 * 1024);
+    std::memset(takenLarge, 'z', 6 * 1024 * 1024);
+    char* takenLast = other.AllocateBytes(5);
+    std::memcpy(takenLast, "last!", 5);
+
+    arena.Absorb(std::move(other));
+    EXPECT_EQ(other.Capacity(), 0u);
+    EXPECT_FALSE(other.Contains(taken));
+    for (const char* piece : {own, taken, takenLarge, takenLast})
+        EXPECT_TRUE(arena.Contains(piece));
+    EXPECT_EQ(std::string(taken, 10), "other text");
+    char* after = arena.AllocateBytes(4);
+    EXPECT_EQ(after, own + 8);
+
+    arena.Wipe();
+    EXPECT_EQ(std::string(own, 8), std::string(8, '\0'));
+    EXPECT_EQ(std::string(taken, 10), std::string(10, '\0'));
+    EXPECT_EQ(takenLarge[6 * 1024 * 1024 - 1], '\0');
+    EXPECT_EQ(std::string(takenLast, 5), std::string(5, '\0'));
+
+    LargePageArena empty;
+    empty.Absorb(std::move(arena));
+    EXPECT_TRUE(empty.Contains(taken));
+    EXPECT_EQ(empty.AllocateBytes(1), after + 4);
+}
+
 // A container over the arena frees nothing itself; without an arena it is
 // an ordinary heap container.
 TEST(LargePageArenaTest, AllocatorServesContainersFromTheArenaOrTheHeap)
@@ -95,17 +131,19 @@ TEST(LargePageArenaTest, AllocatorServesContainersFromTheArenaOrTheHeap)
     EXPECT_EQ(taken.size(), 100000u);
 }
 
-// The room asked for is there, the content kept, in large pages or not.
+// The room asked for is there, the content kept, in large pages or not,
+// made resident ahead or not.
 TEST(LargePageArenaTest, ReserveLargeKeepsTheText)
 {
-    for (const size_t capacity : {size_t{10}, size_t{3 * 1024 * 1024}, size_t{17 * 1024 * 1024 + 5}}) {
-        std::string text = "kept";
-        ReserveLarge(text, capacity);
-        EXPECT_GE(text.capacity(), capacity);
-        EXPECT_EQ(text, "kept");
-        text.resize(capacity, 'y');
-        EXPECT_EQ(text.back(), 'y');
-    }
+    for (const size_t capacity : {size_t{10}, size_t{3 * 1024 * 1024}, size_t{17 * 1024 * 1024 + 5}})
+        for (auto reserve : {ReserveLarge, ReserveLargeToFill}) {
+            std::string text = "kept";
+            reserve(text, capacity);
+            EXPECT_GE(text.capacity(), capacity);
+            EXPECT_EQ(text, "kept");
+            text.resize(capacity, 'y');
+            EXPECT_EQ(text.back(), 'y');
+        }
 }
 
 }  // namespace

@@ -371,6 +371,60 @@ TEST_F(XmlParseTest, DocumentsReadAlikeWithAndWithoutTheTree)
     }
 }
 
+// A large document's accounts are read in two halves at once, the second
+// starting at the first account tag past the middle. Whatever that tag turns
+// out to be, the document reads as the tree reads it, reports in order.
+TEST_F(XmlParseTest, LargeDocumentsReadAlikeInTwoHalvesAndWithTheTree)
+{
+    const std::string login = "<login u=\"" + Enc("bob") + "\" p=\"" + Enc("pw") + "\" url=\"" + Hex("http://l") +
+        "\" urid=\"1\" submit_id=\"\" captcha_id=\"\" custom_js=\"\" o=\"\">"
+        "<field name=\"n\" type=\"password\" value=\"" +
+        Enc("v") + "\"/></login>";
+    const std::string rest = "urid=\"0\" url=\"" + Hex("https://a.b/") +
+        "\" m=\"0\" http=\"0\" favico=\"0\" autologin=\"0\" basic_auth=\"0\" fiid=\"0\" genpw=\"0\" extra=\"" +
+        Enc("note") + "\" isbookmark=\"0\" never_autofill=\"0\" last_touch=\"0\" sharedfromaid=\"0\"";
+    // Every thousandth site lacks its group, which is reported.
+    auto sites = [&](size_t count, const std::string& inside, const std::string& padding) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string group = i % 1000 ? " group=\"" + Enc(i % 2 ? "G" : "") + "\"" : "";
+            text += "<account name=\"" + Enc("site " + std::to_string(i)) + "\" id=\"" + std::to_string(i) + "\"" +
+                group + " fav=\"" + padding + "\" " + rest + ">" + inside + login + "</account>\n";
+        }
+        return text;
+    };
+    const std::string pad(700, '0');
+    // Over 8 MB: the second half is read on its own thread.
+    const size_t count = 17000;
+    struct Case {
+        const char* what;
+        std::string document;
+    };
+    const Case cases[] = {
+        {"two halves, and more after the accounts",
+            "<response><accounts accts_version=\"1\">" + sites(count, "", "") +
+                "</accounts><tail/><accounts accts_version=\"2\"><account fav=\"2\"/></accounts></response>"},
+        // Long start tags put the middle inside one, and the first account
+        // tag past it is one inside an element the reader skips.
+        {"the middle before a nested account tag", Document(sites(count, "<note><account inner=\"1\"/></note>", pad))},
+        {"a second half that needs the tree", Document(sites(count, "", "") + "<site/>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string treeForm = c.document;
+        const size_t root = treeForm.find("<response>") + std::strlen("<response>");
+        treeForm.insert(root, "<!---->");
+
+        ClearReports();
+        ASSERT_TRUE(Parse(c.document));
+        const std::string halves = Outcome(vault);
+        EXPECT_GE(vault.accounts.size(), count);
+        ClearReports();
+        ASSERT_TRUE(Parse(treeForm));
+        EXPECT_EQ(halves, Outcome(vault));
+    }
+}
+
 TEST_F(XmlParseTest, KeyComesFromKeyhextempBeforeKeyhex)
 {
     const std::string text = Document("<account name=\"" + Enc("right") + "\"/>");

@@ -128,7 +128,7 @@ std::string CsvWriter::Write(const VaultData& vault)
         size += LineSize(lines.back());
     }
     std::string csv;
-    ReserveLarge(csv, size);
+    ReserveLargeToFill(csv, size);
     csv = Header;
     for (const Line& line : lines)
         AppendLine(csv, line);
