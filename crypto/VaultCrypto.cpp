@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -372,10 +373,16 @@ size_t DecryptWholeEcbInto(
 
 // A whole data file in ECB: decoded and decrypted in the result itself, so
 // the only buffer as large as the file is the one returned.
-std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool base64)
+size_t PlainRoom(size_t n, bool base64)
 {
-    std::string plain;
-    const size_t size = base64 ? n / 4 * 3 + 3 : n;
+    return base64 ? n / 4 * 3 + 3 : n;
+}
+
+std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool base64, std::string room)
+{
+    std::string plain = std::move(room);
+    plain.clear();
+    const size_t size = PlainRoom(n, base64);
     ReserveLargeToFill(plain, size);
     plain.resize(size);
     auto* bytes = reinterpret_cast<unsigned char*>(&plain[0]);
@@ -385,17 +392,24 @@ std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool 
 
 }  // namespace
 
-std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc)
+std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc, std::string room)
 {
     const bool cbcForm = cbc || (base64 && n > 0 && data[0] == '!');
     if (!cbcForm && n > kScratchLimit && data != nullptr) {
         CRijndael* cipher = CipherForKeyHex(keyhex, L"Decrypt");
-        return cipher == nullptr ? std::string() : DecryptWholeEcb(*cipher, data, n, base64);
+        return cipher == nullptr ? std::string() : DecryptWholeEcb(*cipher, data, n, base64, std::move(room));
     }
     WipedBuffer plainBuffer;
     unsigned char* plain = nullptr;
     const size_t length = DecryptInto(keyhex, data, n, base64, cbc, plainBuffer, plain);
     return length == 0 ? std::string() : std::string(reinterpret_cast<const char*>(plain), length);
+}
+
+std::string DecryptionRoom(size_t n)
+{
+    std::string room;
+    ReserveLargeToFill(room, PlainRoom(n, true));
+    return room;
 }
 
 bool DecryptWholeInPlace(const std::string& keyhex, std::string& text, bool base64)

@@ -19,7 +19,15 @@ wxString DerivePasswordHash(const wxString& email, const wxString& password);
 
 // Plaintext up to its first zero byte; empty on any failure. Never throws.
 // Base64 text starting with "!", or cbc set, is the CBC text form.
-std::string Decrypt(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc);
+// room: memory prepared with DecryptionRoom, which the plaintext of a large
+// ECB text goes into; otherwise it is let go.
+std::string Decrypt(
+    const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc, std::string room = std::string());
+// Empty text with room for the plaintext of n characters of base64 ECB text,
+// made resident: for a caller that prepares it on another thread while it
+// reads the text, as making fresh memory ready is much of what decrypting a
+// large file costs.
+std::string DecryptionRoom(size_t n);
 // Decrypt(keyhex, text, base64, CBC false) of a whole data file in ECB,
 // done inside text's own buffer, which ends up holding the plaintext
 // (nothing else of the text is left). False, with text unchanged, for the

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -160,9 +161,10 @@ bool ProtectSxml(const std::string& layer2, std::string& sxml, bool& keyringLock
     return true;
 }
 
-std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8, const std::string& keyhex)
+std::string DecryptDataFileContent(
+    const std::string& content, const std::string& emailUtf8, const std::string& keyhex, std::string room)
 {
-    std::string text = Decrypt(keyhex, content.data(), content.size(), true, false);
+    std::string text = Decrypt(keyhex, content.data(), content.size(), true, false, std::move(room));
     if (!StartsWith(content, BINARY_MAGIC) || IsAcceptableDocument(text) || IsEnvelope(text))
         return text;
 

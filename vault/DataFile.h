@@ -25,7 +25,9 @@ bool ProtectSxml(const std::string& layer2, std::string& sxml, bool& keyringLock
 
 // The outer layer: plain decryption, then the binary account form whose
 // "ENCU" email must equal the email as typed. Empty when neither works.
-std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8, const std::string& keyhex);
+// room: see DecryptionRoom.
+std::string DecryptDataFileContent(const std::string& content, const std::string& emailUtf8, const std::string& keyhex,
+    std::string room = std::string());
 
 // The same, for a caller that no longer needs the content: decrypted inside
 // the content's own buffer where its form allows.

@@ -34,9 +34,10 @@ TEST(DataFileTest, OuterLayerDecryptsWithTheVaultKeyOnly)
     EXPECT_EQ(DecryptDataFileContent(content, EMAIL, OTHER_KEY).rfind("<?xml", 0), std::string::npos);
 }
 
-// Decrypting inside the content's own buffer gives what the copying form
-// gives, for every form a data file can take: large and small text files,
-// the wrong key, the CBC text form, binary account data, undecodable bytes.
+// Decrypting inside the content's own buffer, or into room prepared ahead,
+// gives what the copying form gives, for every form a data file can take:
+// large and small text files, the wrong key, the CBC text form, binary
+// account data, undecodable bytes.
 TEST(DataFileTest, InPlaceDecryptionMatchesTheCopyingForm)
 {
     const std::string large = "<response>" + std::string(3 * 1024 * 1024, 'z') + "</response>";
@@ -52,7 +53,9 @@ TEST(DataFileTest, InPlaceDecryptionMatchesTheCopyingForm)
     for (const std::string& key : {std::string(TEST_KEY), std::string(OTHER_KEY)}) {
         for (const std::string& content : contents) {
             SCOPED_TRACE(content.substr(0, 40));
-            EXPECT_EQ(DecryptDataFileInPlace(content, EMAIL, key), DecryptDataFileContent(content, EMAIL, key));
+            const std::string copied = DecryptDataFileContent(content, EMAIL, key);
+            EXPECT_EQ(DecryptDataFileInPlace(content, EMAIL, key), copied);
+            EXPECT_EQ(DecryptDataFileContent(content, EMAIL, key, DecryptionRoom(content.size())), copied);
         }
     }
 }

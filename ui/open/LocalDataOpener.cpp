@@ -18,8 +18,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 const wxString LocalDataOpener::EncryptedOnlineDataKey = wxS("encryptedonlinedata");
@@ -51,6 +53,25 @@ const size_t YubiKeyIdentityLength = 12;
 
 const wxString AccountFileSuffix = wxS("_tsn.act.xml");
 const wxString ProtectedAccountFileSuffix = wxS("_tsn.act.sxml");
+
+// From this size on, the decrypted text's room is made on a second thread.
+const off_t RoomAheadMinimumBytes = 16 * 1024 * 1024;
+
+// For a large data file kept as an encrypted copy: room for its decrypted
+// text, made on a second thread while this one reads the file. Fresh memory
+// costs about as much as the read itself, and the two overlap.
+std::future<std::string> DecryptionRoomAhead(const wxString& path)
+{
+    struct stat info {};
+    if (stat(path.fn_str(), &info) != 0 || info.st_size < RoomAheadMinimumBytes)
+        return std::future<std::string>();
+    const size_t size = static_cast<size_t>(info.st_size);
+    try {
+        return std::async(std::launch::async, [size] { return DecryptionRoom(size); });
+    } catch (const std::system_error&) {
+        return std::future<std::string>();
+    }
+}
 
 bool IsAccountFileName(const wxString& name)
 {
@@ -90,6 +111,9 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
 {
     // Without an encrypted copy to keep, the usual form is decoded while it is read.
     const bool decodeWhileReading = !m_user.KeepsEncryptedCopy() && !IsSxmlPath(path);
+    std::future<std::string> room;
+    if (m_user.KeepsEncryptedCopy() && !IsSxmlPath(path))
+        room = DecryptionRoomAhead(path);
     std::string content;
     bool decoded = false;
     if (!(decodeWhileReading ? ReadDataFileDecoded(path, content, decoded) : ReadFileToBuffer(path, content))) {
@@ -109,7 +133,7 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
     std::string keyhex = ToUtf8(key);
     std::string text;
     if (m_user.KeepsEncryptedCopy()) {
-        text = DecryptDataFileContent(content, ToUtf8(email), keyhex);
+        text = DecryptDataFileContent(content, ToUtf8(email), keyhex, room.valid() ? room.get() : std::string());
     } else {
         text = decoded ? DecryptDecodedDataFileInPlace(std::move(content), keyhex)
                        : DecryptDataFileInPlace(std::move(content), ToUtf8(email), keyhex);
