@@ -21,6 +21,8 @@ std::string Document(const std::string& accounts)
     return DECLARATION + "<response><accounts accts_version=\"7\">" + accounts + "</accounts></response>";
 }
 
+std::string Outcome(const VaultData& vault);
+
 class XmlParseTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -40,6 +42,22 @@ protected:
         EXPECT_EQ(vault.accounts.size(), 1u);
         static const Account none;
         return vault.accounts.empty() ? none : vault.accounts.front();
+    }
+
+    // The document reads as it does once a comment sends it to the full
+    // parser without changing what it holds, reports included.
+    void ExpectReadAlikeWithTheTree(const std::string& document)
+    {
+        std::string treeForm = document;
+        const size_t root = treeForm.find("<response>") + std::strlen("<response>");
+        treeForm.insert(root, "<!---->");
+
+        ClearReports();
+        ASSERT_TRUE(Parse(treeForm));
+        const std::string tree = Outcome(vault);
+        ClearReports();
+        ASSERT_TRUE(Parse(document));
+        EXPECT_EQ(Outcome(vault), tree);
     }
 
     Properties properties;
@@ -358,16 +376,7 @@ TEST_F(XmlParseTest, DocumentsReadAlikeWithAndWithoutTheTree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string treeForm = c.document;
-        const size_t root = treeForm.find("<response>") + std::strlen("<response>");
-        treeForm.insert(root, "<!---->");
-
-        ClearReports();
-        ASSERT_TRUE(Parse(c.document));
-        const std::string plain = Outcome(vault);
-        ClearReports();
-        ASSERT_TRUE(Parse(treeForm));
-        EXPECT_EQ(plain, Outcome(vault));
+        ExpectReadAlikeWithTheTree(c.document);
     }
 }
 
@@ -411,17 +420,8 @@ TEST_F(XmlParseTest, LargeDocumentsReadAlikeInTwoHalvesAndWithTheTree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string treeForm = c.document;
-        const size_t root = treeForm.find("<response>") + std::strlen("<response>");
-        treeForm.insert(root, "<!---->");
-
-        ClearReports();
-        ASSERT_TRUE(Parse(c.document));
-        const std::string halves = Outcome(vault);
+        ExpectReadAlikeWithTheTree(c.document);
         EXPECT_GE(vault.accounts.size(), count);
-        ClearReports();
-        ASSERT_TRUE(Parse(treeForm));
-        EXPECT_EQ(halves, Outcome(vault));
     }
 }
 
