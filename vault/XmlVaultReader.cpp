@@ -310,6 +310,7 @@ bool XmlVaultReader::ReadAccountsFrom(
     const bool read = ReadAccountChildren(scanner, out, from);
     end = scanner.Offset();
     m_plainForm = false;
+    SecureWipe(m_converted);
     m_names = nullptr;
     m_tables = nullptr;
     m_arena = nullptr;
