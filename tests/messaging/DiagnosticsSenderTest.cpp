@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
 namespace {
 
 class DiagnosticsSenderTest : public DiagnosticsFixture {
@@ -18,8 +20,14 @@ protected:
         ResetDiagnosticsSendCount();
         std::string error;
         ASSERT_TRUE(service.Start(error)) << error;
-        properties.SetString(wxS("URLPrefix2"), wxString::FromUTF8(service.BaseUrl().c_str()));
+        // The child of the exiting send is this program started again: it
+        // sends to the service of the test that started it.
+        const char* parent = std::getenv(ParentServiceVariable);
+        const std::string url = parent != nullptr ? parent : service.BaseUrl();
+        properties.SetString(wxS("URLPrefix2"), wxString::FromUTF8(url.c_str()));
     }
+
+    static constexpr const char* ParentServiceVariable = "FOBBET_TEST_PARENT_SERVICE";
 
     TestService service;
     Properties properties;
@@ -32,7 +40,13 @@ protected:
 TEST_F(DiagnosticsSenderTest, InfoReportCarriesTheCollectedTextAtMostFiveTimes)
 {
     ReportWarning(wxS("before the crash"));
+    // Not a fork of this process: the service's thread may hold a lock of
+    // the allocator at that moment (the sanitizers' has no fork handler),
+    // and the child would wait for it for ever.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv(ParentServiceVariable, service.BaseUrl().c_str(), 1);
     EXPECT_EXIT(SendMessagesAndExit(properties), ::testing::ExitedWithCode(0), "");
+    unsetenv(ParentServiceVariable);
     ASSERT_EQ(service.Requests().size(), 1u);
     EXPECT_NE(service.Requests()[0].Field("data").find("before the crash"), std::string::npos);
     EXPECT_EQ(service.Requests()[0].Field("osversion"), OsInfo().GetOsDescription().utf8_string());
