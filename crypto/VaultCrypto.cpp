@@ -371,13 +371,15 @@ size_t DecryptWholeEcbInto(
     return length;
 }
 
-// A whole data file in ECB: decoded and decrypted in the result itself, so
-// the only buffer as large as the file is the one returned.
+// The room the plaintext of n bytes of stored text may need.
 size_t PlainRoom(size_t n, bool base64)
 {
     return base64 ? n / 4 * 3 + 3 : n;
 }
 
+// A whole data file in ECB: decoded and decrypted in the result itself (the
+// room given, when it is large enough), so the only buffer as large as the
+// file is the one returned.
 std::string DecryptWholeEcb(CRijndael& cipher, const char* data, size_t n, bool base64, std::string room)
 {
     std::string plain = std::move(room);
