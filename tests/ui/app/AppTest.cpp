@@ -10,7 +10,6 @@
 #include "ui/progress/Frameprogress.h"
 
 #include <gtest/gtest.h>
-#include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
@@ -59,16 +58,6 @@ protected:
         const std::string command = "printf '%s' '" + text.utf8_string() + "' | xclip -selection clipboard";
         ASSERT_EQ(std::system(command.c_str()), 0);
         ASSERT_TRUE(RunUntil([&] { return ClipboardText() == text; }));
-    }
-
-    static wxString ClipboardText()
-    {
-        wxClipboardLocker locker;
-        if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
-            return wxString();
-        wxTextDataObject data;
-        wxTheClipboard->GetData(data);
-        return data.GetText();
     }
 
     int windowsMade = 0;

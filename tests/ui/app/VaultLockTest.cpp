@@ -13,7 +13,6 @@
 #include "vault/VaultData.h"
 
 #include <gtest/gtest.h>
-#include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -86,15 +85,6 @@ protected:
     }
 
     bool Locked() { return !app().vaultLock->Locking() && !frame().Vault() && WindowOpen(); }
-
-    static wxString ClipboardText()
-    {
-        wxClipboardLocker locker;
-        wxTextDataObject held;
-        if (!locker || !wxTheClipboard->GetData(held))
-            return wxString();
-        return held.GetText();
-    }
 
     const VaultGenerator vault{"locked@example.com", MasterPassword, 40, VaultStyle::Realistic};
     std::string path;

@@ -127,15 +127,6 @@ protected:
             row >= 0 ? rect.GetPosition() - rows->GetPosition() + wxPoint(4, rect.height / 2) : wxPoint(-1, -1));
         rows->GetEventHandler()->ProcessEvent(event);
     }
-
-    static wxString ClipboardText()
-    {
-        wxClipboardLocker locker;
-        wxTextDataObject held;
-        if (!locker || !wxTheClipboard->GetData(held))
-            return wxString();
-        return held.GetText();
-    }
 };
 
 TEST_F(ListsTest, GroupsInOrderWithCountsAndTheStatusLine)

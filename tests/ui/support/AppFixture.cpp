@@ -3,6 +3,7 @@
 #include "ui/main/Frame.h"
 #include "ui/progress/Frameprogress.h"
 
+#include <wx/clipbrd.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -151,4 +152,13 @@ std::string AppFixture::RunCommand(const std::string& command)
     RunUntil([&] { return done.load(); }, std::chrono::seconds(60));
     reader.join();
     return output;
+}
+
+wxString AppFixture::ClipboardText()
+{
+    wxClipboardLocker locker;
+    wxTextDataObject held;
+    if (!locker || !wxTheClipboard->GetData(held))
+        return wxString();
+    return held.GetText();
 }

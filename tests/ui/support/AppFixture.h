@@ -4,6 +4,8 @@
 #include "tests/ui/support/DialogScript.h"
 #include "tests/ui/support/TestApp.h"
 
+#include <wx/string.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -52,6 +54,9 @@ protected:
     // loop (the X clipboard, AT-SPI requests the command makes); its
     // standard output.
     std::string RunCommand(const std::string& command);
+    // The text on the clipboard, as a program that pastes reads it; empty
+    // without one.
+    static wxString ClipboardText();
 
     DialogScript dialogs;
 
