@@ -4,6 +4,7 @@
 // against the data file's size. A process of its own, so the memory figures
 // are this program's alone. Runs itself under Xvfb without a display.
 
+#include "bench/AppInPrivateHome.h"
 #include "bench/BenchSupport.h"
 #include "bench/ControlClick.h"
 #include "bench/DocumentTaker.h"
@@ -146,7 +147,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     // As the program runs: freed memory is filled.
     FreedMemoryFill::Arrange(argv);
@@ -165,11 +166,5 @@ int main(int argc, char** argv)
         std::ofstream(path, std::ios::binary) << file;
         fileMegabytes = static_cast<double>(file.size()) / 1e6;
     }
-    wxApp::SetInstance(new BenchApp(path, fileMegabytes));
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    (void)argc;
-    const int status = wxEntry(wxArgc, wxArgv);
-    std::system(("rm -rf '" + root + "'").c_str());
-    return status;
+    return RunAppInPrivateHome(new BenchApp(path, fileMegabytes), argv[0], root);
 }

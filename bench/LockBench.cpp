@@ -8,6 +8,7 @@
 // the first lock would pay that (about 100 ms for a vault of this size),
 // which no desktop session does.
 
+#include "bench/AppInPrivateHome.h"
 #include "bench/BenchSupport.h"
 #include "bench/ControlClick.h"
 #include "bench/OpenWindowInput.h"
@@ -168,7 +169,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     FreedMemoryFill::Arrange(argv);
     if (!EnsureDisplay(argv[0]))
@@ -186,11 +187,5 @@ int main(int argc, char** argv)
     const std::string path = root + "/vault.xml";
     std::ofstream(path, std::ios::binary) << vault.DataFile(VaultForm::Xml);
 
-    wxApp::SetInstance(new BenchApp(path));
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    (void)argc;
-    const int status = wxEntry(wxArgc, wxArgv);
-    std::system(("rm -rf '" + root + "'").c_str());
-    return status;
+    return RunAppInPrivateHome(new BenchApp(path), argv[0], root);
 }

@@ -6,6 +6,7 @@
 // the windows and the parse add. Runs itself under Xvfb without a display.
 
 #include "app/Properties.h"
+#include "bench/AppInPrivateHome.h"
 #include "bench/BenchSupport.h"
 #include "bench/ControlClick.h"
 #include "bench/DocumentTaker.h"
@@ -145,7 +146,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
     if (!EnsureDisplay(argv[0]))
         return 1;
@@ -189,12 +190,7 @@ int main(int argc, char** argv)
 
     auto* app = new BenchApp(path, testService.BaseUrl());
     app->reference = Median(reference);
-    wxApp::SetInstance(app);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    (void)argc;
-    const int status = wxEntry(wxArgc, wxArgv);
+    const int status = RunAppInPrivateHome(app, argv[0], root);
     testService.Stop();
-    std::system(("rm -rf '" + root + "'").c_str());
     return status;
 }
