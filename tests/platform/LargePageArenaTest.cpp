@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -144,6 +147,29 @@ TEST(LargePageArenaTest, ReserveLargeKeepsTheText)
             text.resize(capacity, 'y');
             EXPECT_EQ(text.back(), 'y');
         }
+}
+
+// Room reserved to be filled is in memory before anything touches it;
+// room only reserved is not.
+TEST(LargePageArenaTest, RoomToFillIsResidentAtOnce)
+{
+    auto residentShare = [](const std::string& text) {
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(text.data()) & ~(page - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(text.data()) + text.capacity();
+        std::vector<unsigned char> pages((end - begin + page - 1) / page);
+        if (mincore(reinterpret_cast<void*>(begin), end - begin, pages.data()) != 0)
+            return -1.0;
+        const auto resident = std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+        return static_cast<double>(resident) / static_cast<double>(pages.size());
+    };
+    const size_t size = 32 * 1024 * 1024;
+    std::string filled;
+    ReserveLargeToFill(filled, size);
+    EXPECT_EQ(residentShare(filled), 1.0);
+    std::string reserved;
+    ReserveLarge(reserved, size);
+    EXPECT_LT(residentShare(reserved), 0.5);
 }
 
 }  // namespace
