@@ -77,24 +77,36 @@ void SiteRows::Reset(std::shared_ptr<const VaultData> vault)
     Prepare();
 }
 
-// The facts come from one pass over the sites, the search text and the
-// order by name from another; they share nothing but the vault they read.
-// With many sites the second runs on a thread of its own while this one
-// gathers the facts.
+// The facts come from one pass over the sites, the search texts from
+// another, the order by name from those texts. With many sites a second
+// thread folds the texts of the first two thirds of the sites while this
+// one gathers the facts (which take about as long as folding a third) and
+// folds the rest; then each sorts the names of one half.
 void SiteRows::Prepare()
 {
-    auto textsAndNameOrder = [this] {
-        PrepareSearchTexts();
-        RankNames();
-    };
-    if (m_vault->accounts.size() < ParallelMinimumSites) {
+    const size_t count = m_vault->accounts.size();
+    m_textStarts.reserve(count * TextFields + 1);
+    if (count < ParallelMinimumSites) {
         PrepareFacts();
-        textsAndNameOrder();
+        ReserveTexts(0, count, m_texts);
+        FoldTexts(0, count, m_texts, m_textStarts);
+        RankNames(false);
         return;
     }
-    std::future<void> texts = std::async(std::launch::async, textsAndNameOrder);
+    const size_t split = count / 3 * 2;
+    std::future<void> firstPart = std::async(std::launch::async, [this, split, count] {
+        ReserveTexts(0, count, m_texts);
+        FoldTexts(0, split, m_texts, m_textStarts);
+    });
     PrepareFacts();
-    texts.get();
+    std::string secondTexts;
+    std::vector<uint32_t> secondStarts;
+    ReserveTexts(split, count, secondTexts);
+    FoldTexts(split, count, secondTexts, secondStarts);
+    firstPart.get();
+    AppendTexts(secondTexts, secondStarts);
+    Wipe(secondTexts);
+    RankNames(true);
 }
 
 void SiteRows::PrepareFacts()
@@ -119,32 +131,49 @@ void SiteRows::PrepareFacts()
     }
 }
 
-// Sized first, so the text is written without growing.
-void SiteRows::PrepareSearchTexts()
+std::array<std::string_view, SiteRows::TextFields> SiteRows::TextsOf(const Account& site)
+{
+    const AttributeMap& attributes = site.attributes;
+    return {attributes.Get("group"), attributes.Get("name"), attributes.Get("url"), attributes.Get("extra"),
+        FirstLogin(site, "u")};
+}
+
+// Room for the texts of the sites [from, to) after what text holds, sized
+// first so that the texts are written without growing it.
+void SiteRows::ReserveTexts(size_t from, size_t to, std::string& texts) const
 {
     const auto& sites = m_vault->accounts;
-    auto textsOf = [](const Account& site) {
-        const AttributeMap& attributes = site.attributes;
-        return std::array<std::string_view, TextFields>{attributes.Get("group"), attributes.Get("name"),
-            attributes.Get("url"), attributes.Get("extra"), FirstLogin(site, "u")};
-    };
     size_t bytes = 0;
-    for (const Account& site : sites) {
-        for (const std::string_view text : textsOf(site))
+    for (size_t site = from; site < to; ++site) {
+        for (const std::string_view text : TextsOf(sites[site]))
             bytes += text.size() + 1;
     }
     // Tens of megabytes for a large vault, first touched right here: in
     // large pages that is a few faults instead of thousands.
-    ReserveLarge(m_texts, bytes + bytes / 16);
-    m_textStarts.reserve(sites.size() * TextFields + 1);
-    for (const Account& site : sites) {
-        for (const std::string_view text : textsOf(site)) {
-            m_textStarts.push_back(static_cast<uint32_t>(m_texts.size()));
-            TextFold::AppendLower(text, m_texts);
-            m_texts.push_back('\0');
+    ReserveLarge(texts, texts.size() + bytes + bytes / 16);
+}
+
+void SiteRows::FoldTexts(size_t from, size_t to, std::string& texts, std::vector<uint32_t>& starts) const
+{
+    const auto& sites = m_vault->accounts;
+    for (size_t site = from; site < to; ++site) {
+        for (const std::string_view text : TextsOf(sites[site])) {
+            starts.push_back(static_cast<uint32_t>(texts.size()));
+            TextFold::AppendLower(text, texts);
+            texts.push_back('\0');
         }
     }
-    m_textStarts.push_back(static_cast<uint32_t>(m_texts.size()));
+    starts.push_back(static_cast<uint32_t>(texts.size()));
+}
+
+void SiteRows::AppendTexts(const std::string& texts, const std::vector<uint32_t>& starts)
+{
+    // The end of the texts already here is where the new ones start.
+    const uint32_t offset = m_textStarts.back();
+    m_textStarts.pop_back();
+    for (const uint32_t start : starts)
+        m_textStarts.push_back(offset + start);
+    m_texts.append(texts);
 }
 
 std::string_view SiteRows::Text(size_t site, size_t field) const
@@ -154,20 +183,30 @@ std::string_view SiteRows::Text(size_t site, size_t field) const
     return std::string_view(m_texts.data() + from, m_textStarts[index + 1] - from - 1);
 }
 
-// One sort of every site by name per vault.
-void SiteRows::RankNames()
+// One sort of every site by name per vault; in parallel, each half is
+// sorted on its own thread and the two are merged.
+void SiteRows::RankNames(bool parallel)
 {
     const size_t count = m_vault->accounts.size();
     std::vector<NameKey> keys;
     keys.reserve(count);
     for (size_t site = 0; site < count; ++site)
         keys.emplace_back(Text(site, NameField), static_cast<uint32_t>(site));
-    std::sort(keys.begin(), keys.end(), [this](const NameKey& a, const NameKey& b) {
+    auto before = [this](const NameKey& a, const NameKey& b) {
         if (!a.SamePrefix(b))
             return a.PrefixBefore(b);
         const int order = Text(a.site, NameField).compare(Text(b.site, NameField));
         return order != 0 ? order < 0 : a.site < b.site;
-    });
+    };
+    if (parallel) {
+        const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(count / 2);
+        std::future<void> firstHalf = std::async(std::launch::async, [&] { std::sort(keys.begin(), middle, before); });
+        std::sort(middle, keys.end(), before);
+        firstHalf.get();
+        std::inplace_merge(keys.begin(), middle, keys.end(), before);
+    } else {
+        std::sort(keys.begin(), keys.end(), before);
+    }
     m_nameRank.resize(count);
     m_nameOrder.resize(count);
     uint32_t rank = 0;

@@ -68,9 +68,16 @@ private:
     void Prepare();
     // Each site's facts and group.
     void PrepareFacts();
-    // The lower-cased texts search and sorting look at.
-    void PrepareSearchTexts();
-    void RankNames();
+    // Room in texts for the lower-cased texts of the sites [from, to).
+    void ReserveTexts(size_t from, size_t to, std::string& texts) const;
+    // The lower-cased texts search and sorting look at, of the sites
+    // [from, to), appended to texts with where each starts (counted from
+    // the start of texts) appended to starts, and the end of the last.
+    void FoldTexts(size_t from, size_t to, std::string& texts, std::vector<uint32_t>& starts) const;
+    // Takes the texts of the sites from m_textStarts' last site on (folded
+    // into texts of their own), after those already there.
+    void AppendTexts(const std::string& texts, const std::vector<uint32_t>& starts);
+    void RankNames(bool parallel);
     // Each site's place in the column's order (shared by equal texts), made
     // the first time the column is sorted.
     const std::vector<uint32_t>& RankOf(Column column);
@@ -87,13 +94,14 @@ private:
     static void AddHits(const std::string& haystack, const std::vector<uint32_t>& starts, size_t fieldsPerSite,
         const std::string& needle, std::vector<bool>& hit);
 
-    // Prepared texts a site: group, name, url, notes, and the first login's
-    // username (what search looks in).
+    // The prepared texts of a site: group, name, url, notes, and the first
+    // login's username (what search looks in).
     static constexpr size_t TextFields = 5;
     static constexpr size_t NameField = 1;
     // Below this many sites a second thread for the preparation costs more
     // than it saves.
     static constexpr size_t ParallelMinimumSites = 4096;
+    static std::array<std::string_view, TextFields> TextsOf(const Account& site);
 
     std::shared_ptr<const VaultData> m_vault;
     std::vector<uint32_t> m_rows;

@@ -328,16 +328,25 @@ TEST(SiteRowsTest, NameSortIsStableAndComparesWholeNames)
         });
 }
 
-// Enough sites that the facts and the search text are prepared on two
-// threads: each site keeps its own texts, group and flags.
+// Enough sites that the facts, the search text and the order by name are
+// prepared on two threads, each taking half the sites: each site keeps its
+// own texts, group and flags, texts that change length when lower-cased
+// move the later ones, and equal names on both sides of the middle keep vault order.
 TEST(SiteRowsTest, ALargeVaultIsPreparedSiteBySite)
 {
     const size_t count = 6000;
+    const size_t middle = count / 2;
+    // Each dotted capital I becomes one byte lower-cased instead of two.
+    const std::string shrinking = "\xC4\xB0\xC4\xB0\xC4\xB0";
     VaultBuilder builder;
     for (size_t i = 0; i < count; ++i) {
         const std::string number = std::to_string(count - 1 - i);
-        builder.Site(
-            {{"name", "Site " + number}, {"group", i % 3 == 0 ? "Third" : "Rest"}, {"fav", i % 2 == 0 ? "1" : "0"}},
+        const bool twin = i == 7 || i == middle - 1 || i == middle || i == count - 2;
+        std::string name = twin ? "Twin" : "Site " + number;
+        if (i % 100 == 1)
+            name += shrinking;
+        builder.Site({{"name", name}, {"group", i % 3 == 0 ? "Third" : "Rest"}, {"fav", i % 2 == 0 ? "1" : "0"},
+                         {"aid", std::to_string(i)}},
             {{"u", "User" + number}});
     }
     SiteRows rows;
@@ -346,15 +355,30 @@ TEST(SiteRowsTest, ALargeVaultIsPreparedSiteBySite)
     EXPECT_EQ(rows.Count(), count / 3);
     rows.ShowGroups({"Favorites"});
     EXPECT_EQ(rows.Count(), count / 2);
-    rows.Search("user5999", false);
-    EXPECT_EQ(Names(rows), std::vector<std::string>{"Site 5999"});
+    for (const size_t site : {size_t(0), middle - 2, middle + 1, count - 1}) {
+        const std::string number = std::to_string(count - 1 - site);
+        rows.Search("USER" + number, false);
+        ASSERT_EQ(rows.Count(), 1u) << site;
+        EXPECT_EQ(rows.SiteIndex(0), site);
+    }
     rows.Search("SITE 1234", false);
     EXPECT_EQ(Names(rows), std::vector<std::string>{"Site 1234"});
+    rows.Search(shrinking, false);
+    EXPECT_EQ(rows.Count(), count / 100);
+
     rows.ShowGroups({"All"});
     rows.Sort(SiteRows::Name, 1);
     ASSERT_EQ(rows.Count(), count);
     EXPECT_EQ(rows.Site(0).attributes.Get("name"), "Site 0");
-    EXPECT_EQ(rows.Site(count - 1).attributes.Get("name"), "Site 999");
+    std::vector<std::string> twins;
+    for (size_t row = 0; row < count; ++row) {
+        if (rows.Site(row).attributes.Get("name") == "Twin")
+            twins.emplace_back(rows.Site(row).attributes.Get("aid"));
+    }
+    const std::vector<std::string> vaultOrder{
+        "7", std::to_string(middle - 1), std::to_string(middle), std::to_string(count - 2)};
+    EXPECT_EQ(twins, vaultOrder);
+    EXPECT_EQ(rows.Site(count - 1).attributes.Get("name"), "Twin");
 }
 
 }  // namespace
