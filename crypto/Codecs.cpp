@@ -151,7 +151,7 @@ std::string Base64Encode(const void* data, size_t n)
     return text;
 }
 
-size_t Base64Decode(unsigned char* out, const char* text, size_t length)
+size_t Base64DecodedLength(const char* text, size_t length)
 {
     if (text == nullptr || length == 0)
         return 0;
@@ -161,6 +161,15 @@ size_t Base64Decode(unsigned char* out, const char* text, size_t length)
         if (length > 1 && text[length - 2] == '=')
             padding = 2;
     }
+    // floor(3 * (length - padding) / 4), computed without overflow.
+    const size_t kept = length - padding;
+    return kept / 4 * 3 + (kept % 4) * 3 / 4;
+}
+
+size_t Base64Decode(unsigned char* out, const char* text, size_t length)
+{
+    if (text == nullptr || length == 0)
+        return 0;
     // Only whole groups are written: 3 bytes per 4 characters, never more
     // than length bytes, so an out of length bytes is always large enough.
     const size_t groups = length / 4;
@@ -181,9 +190,7 @@ size_t Base64Decode(unsigned char* out, const char* text, size_t length)
         out[1] = static_cast<unsigned char>(v >> 8);
         out[2] = static_cast<unsigned char>(v);
     }
-    // floor(3 * (length - padding) / 4), computed without overflow.
-    const size_t kept = length - padding;
-    return kept / 4 * 3 + (kept % 4) * 3 / 4;
+    return Base64DecodedLength(text, length);
 }
 
 std::string Base64Decode(const char* text, size_t length)

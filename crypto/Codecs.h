@@ -56,6 +56,8 @@ void Base64EncodeInto(char* out, const void* data, size_t n);
 // after the last complete group are ignored. out needs room for at least
 // length bytes, zero-filled. Returns floor(3 * (length - padding) / 4).
 size_t Base64Decode(unsigned char* out, const char* text, size_t length);
+// What Base64Decode returns for the text, without decoding it.
+size_t Base64DecodedLength(const char* text, size_t length);
 std::string Base64Decode(const char* text, size_t length);
 
 // Explicit UTF-8 conversions; never the C locale.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -229,9 +230,22 @@ size_t DecryptCbcInto(const char* data, size_t n, const std::string& key, WipedB
     return result;
 }
 
-// Shared by Decrypt and the attribute decoders: decrypts into plainBuffer
-// and returns the length of the text before the first zero byte. Bytes
-// after it are zero on return.
+// Runs first on this thread and second on another, and returns once both
+// are done; without a second thread to be had, one after the other here.
+template <typename First, typename Second> void RunSideBySide(const First& first, const Second& second)
+{
+    std::thread helper;
+    try {
+        helper = std::thread(second);
+    } catch (const std::system_error&) {
+        first();
+        second();
+        return;
+    }
+    first();
+    helper.join();
+}
+
 // ECB decryption of n bytes; large buffers are split at a block boundary and
 // the second half runs on a copy of the cipher in another thread.
 void DecryptEcb(CRijndael& cipher, const unsigned char* in, unsigned char* out, size_t n)
@@ -242,12 +256,41 @@ void DecryptEcb(CRijndael& cipher, const unsigned char* in, unsigned char* out, 
     }
     const size_t half = n / 32 * 16;
     CRijndael helperCipher(cipher);
-    std::thread helper(
-        [&helperCipher, in, out, half, n] { helperCipher.Decrypt(in + half, out + half, n - half, CRijndael::ECB); });
-    cipher.Decrypt(in, out, half, CRijndael::ECB);
-    helper.join();
+    RunSideBySide([&] { cipher.Decrypt(in, out, half, CRijndael::ECB); },
+        [&] { helperCipher.Decrypt(in + half, out + half, n - half, CRijndael::ECB); });
 }
 
+// Decodes n characters of base64 into out and decrypts them there; returns
+// the decoded length. Each group of four characters decodes on its own, as
+// each block decrypts on its own, so a large text is cut between two blocks
+// (every 64 characters are three) and each thread decodes the half it then
+// decrypts, while it is still in the processor's cache.
+size_t DecodeAndDecryptEcb(CRijndael& cipher, const char* data, size_t n, unsigned char* out)
+{
+    const size_t length = Base64DecodedLength(data, n);
+    if (length < kParallelEcbMinimum || length % 16 != 0) {
+        Base64Decode(out, data, n);
+        cipher.Decrypt(out, out, length, CRijndael::ECB);
+        return length;
+    }
+    const size_t cut = n / 2 / 64 * 64;
+    const size_t cutBytes = cut / 4 * 3;
+    CRijndael helperCipher(cipher);
+    RunSideBySide(
+        [&] {
+            Base64Decode(out, data, cut);
+            cipher.Decrypt(out, out, cutBytes, CRijndael::ECB);
+        },
+        [&] {
+            Base64Decode(out + cutBytes, data + cut, n - cut);
+            helperCipher.Decrypt(out + cutBytes, out + cutBytes, length - cutBytes, CRijndael::ECB);
+        });
+    return length;
+}
+
+// Shared by Decrypt and the attribute decoders: decrypts into plainBuffer
+// and returns the length of the text before the first zero byte. Bytes
+// after it are zero on return.
 size_t DecryptInto(const std::string& keyhex, const char* data, size_t n, bool base64, bool cbc,
     WipedBuffer& plainBuffer, unsigned char*& plain)
 {
@@ -349,13 +392,20 @@ namespace {
 size_t DecryptWholeEcbInto(
     CRijndael& cipher, const char* data, size_t n, bool base64, unsigned char* buffer, size_t bufferSize)
 {
+    // Decoding in place writes behind what it reads, which rules out
+    // decoding the second half while the first is read.
+    const bool inPlace = reinterpret_cast<const char*>(buffer) == data;
     size_t length = n;
-    if (base64)
-        length = Base64Decode(buffer, data, n);
-    else if (reinterpret_cast<const char*>(buffer) != data)
-        std::memcpy(buffer, data, n);
     try {
-        DecryptEcb(cipher, buffer, buffer, length);
+        if (base64 && !inPlace) {
+            length = DecodeAndDecryptEcb(cipher, data, n, buffer);
+        } else {
+            if (base64)
+                length = Base64Decode(buffer, data, n);
+            else if (!inPlace)
+                std::memcpy(buffer, data, n);
+            DecryptEcb(cipher, buffer, buffer, length);
+        }
     } catch (const encryptionerror&) {
         ReportError(false, wxS("oRijndael.Decrypt() crashed"));
         SecureWipe(buffer, bufferSize);
