@@ -6,6 +6,7 @@
 
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include <utility>
 
@@ -27,16 +28,22 @@ int DialogSeam::ShowMessage(
     Accessible::NameMessageBoxesByCaption();
     wxMessageDialog box(parent, text, caption, buttons | IconStyle(icon) | wxCENTRE);
     const OpenDialogs::Scope shown(&box);
+    // The window may be gone when the box is answered (a lock closes the
+    // windows); the box then has no parent left to leave.
+    const wxWeakRef<wxWindow> asking(parent);
     const int answer = box.ShowModal();
-    WindowStacking::FocusField(parent);
+    if (!asking)
+        box.SetParent(nullptr);
+    WindowStacking::FocusField(asking);
     return answer;
 }
 
 int DialogSeam::ShowModal(wxDialog& dialog)
 {
     const OpenDialogs::Scope shown(&dialog);
+    const wxWeakRef<wxWindow> asking(dialog.GetParent());
     const int answer = dialog.ShowModal();
-    WindowStacking::FocusField(dialog.GetParent());
+    WindowStacking::FocusField(asking);
     return answer;
 }
 

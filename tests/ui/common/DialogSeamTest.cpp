@@ -4,6 +4,8 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
@@ -60,6 +62,23 @@ TEST_F(DialogSeamTest, FlowBoxesBecomeRealMessageBoxes)
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].caption, wxS("Decryption Failed"));
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::None);
+}
+
+// The window that asked can go while its box is up (a lock closes the
+// windows): the answer still comes back, and nothing reaches for the window
+// afterwards. Freed memory is filled, as in the program, so that a reach
+// for the window gone does not pass unnoticed.
+TEST_F(DialogSeamTest, TheAskingWindowMayGoWhileItsBoxIsUp)
+{
+    mallopt(M_PERTURB, 0x5a);
+    auto* window = new wxFrame(nullptr, wxID_ANY, wxS("Asking"));
+    window->Show();
+    dialogs.SetNextAnswer([window](wxDialog&) {
+        delete window;
+        return wxID_OK;
+    });
+    EXPECT_EQ(DialogSeam::ShowMessage(wxS("Caption"), wxS("Text"), MessageIcon::Error, wxOK, window), wxID_OK);
+    mallopt(M_PERTURB, 0);
 }
 
 TEST_F(DialogSeamTest, AnAnswerFillsInTheDialogAsTheUserWould)
