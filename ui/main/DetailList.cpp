@@ -46,6 +46,16 @@ void DetailList::SortBy(int column)
         Fill(column);
 }
 
+void DetailList::ApplyThemeColours()
+{
+    m_hover.Restore();
+    m_hover.SetColour(ListColours::Hover(ListColours::Details));
+    m_list->SetBackgroundColour(ListColours::Background());
+    for (long i = 0; i < m_list->GetItemCount(); ++i)
+        m_list->SetItemBackgroundColour(
+            i, i % 2 ? ListColours::Stripe(ListColours::Details) : ListColours::Background());
+}
+
 // The list is two rows: they are written again in sorted order.
 void DetailList::Fill(int column)
 {

@@ -31,6 +31,8 @@ public:
 
     void TrackHover(const wxPoint& at) { m_hover.Track(at); }
     void EndHover() { m_hover.Restore(); }
+    // Takes the colours of the desktop theme, which has changed.
+    void ApplyThemeColours();
 
 private:
     // Writes the rows sorted by column, striped.

@@ -66,6 +66,7 @@ FBframe::FBframe(wxWindow* parent)
     CreateTools();
     statusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, wxID_ANY, wxS("status_line"));
     CreateClientArea();
+    TakeThemeColours();
     Centre(wxBOTH);
     ConnectHandlers(true);
 }
@@ -234,7 +235,6 @@ void FBframe::CreateClientArea()
     sitesPanel->SetSizer(sitesSizer);
 
     bottomPanel = new wxPanel(middleSplitter);
-    bottomPanel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     innerSplitter = new wxSplitterWindow(bottomPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D);
     auto* bottomSizer = new wxBoxSizer(wxVERTICAL);
     bottomSizer->Add(innerSplitter, 1, wxEXPAND);
@@ -264,6 +264,14 @@ void FBframe::CreateClientArea()
     SetSashOnFirstIdle(innerSplitter, FromDIP(326));
 }
 
+void FBframe::TakeThemeColours()
+{
+    bottomPanel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    repromptBar->SetBackgroundColour(ThemeColours::Marked(wxColour(255, 255, 147)));
+    notesText->SetBackgroundColour(ThemeColours::ReadOnlyBackground());
+    bottomPanel->Refresh();
+}
+
 wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
 {
     auto* panel = new wxPanel(parent);
@@ -275,7 +283,6 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
     sizer->Add(notesTitle, 0, wxEXPAND | wxALL, FromDIP(4));
 
     repromptBar = new wxPanel(panel);
-    repromptBar->SetBackgroundColour(ThemeColours::Marked(wxColour(255, 255, 147)));
     auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
     repromptText = new wxStaticText(repromptBar, wxID_ANY,
         _("This item's note requires a password reprompt. Click on this message to reveal the actual value."));
@@ -287,7 +294,6 @@ wxPanel* FBframe::CreateNotesPanel(wxWindow* parent)
 
     notesText =
         new wxTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
-    notesText->SetBackgroundColour(ThemeColours::ReadOnlyBackground());
     Accessible::Label(notesTitle, notesText);
     sizer->Add(notesText, 1, wxEXPAND);
 

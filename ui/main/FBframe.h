@@ -104,6 +104,10 @@ public:
     wxListCtrl* detailList = nullptr;
 
 protected:
+    // The panels' colours, which come from the desktop theme: set when the
+    // window is made and again when the theme changes.
+    void TakeThemeColours();
+
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnMenuOpen(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuLock(wxCommandEvent& event) { event.Skip(); }

@@ -72,6 +72,7 @@ Frame::Frame()
     // The secondary windows wait for this window to be on the screen.
     WindowStacking::WatchMapping(this);
     Bind(wxEVT_MESSAGE, &Frame::Events, this, EventId);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &Frame::OnThemeChanged, this);
 }
 
 Frame::~Frame()
@@ -172,6 +173,13 @@ void Frame::ForgetVault()
 void Frame::ShowSitesOfGroups(const std::vector<std::string>& names)
 {
     m_lists->ShowSitesOfGroups(names);
+}
+
+void Frame::OnThemeChanged(wxSysColourChangedEvent& event)
+{
+    TakeThemeColours();
+    m_lists->ApplyThemeColours();
+    event.Skip();
 }
 
 void Frame::OnClose(wxCloseEvent&)

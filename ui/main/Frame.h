@@ -87,6 +87,9 @@ public:
 
 protected:
     void OnClose(wxCloseEvent& event) override;
+    // The desktop theme changed while the program runs: the colours set
+    // from the theme (the panels', the lists' stripes and marks) follow it.
+    void OnThemeChanged(wxSysColourChangedEvent& event);
     void OnMenuOpen(wxCommandEvent& event) override;
     void OnMenuLock(wxCommandEvent& event) override;
     void OnToolLock(wxCommandEvent& event) override;

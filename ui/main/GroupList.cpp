@@ -55,8 +55,6 @@ void GroupList::Fill(const SiteRows& sites)
         const GroupRow& row = m_rows[i];
         const long item = m_list->InsertItem(static_cast<long>(i), ToWxString(row.name), ListImages::Index(row.image));
         m_list->SetItem(item, GroupRows::Total, wxString::Format(wxS("%d"), row.count));
-        if (row.builtIn)
-            m_list->SetItemTextColour(item, ListColours::BuiltInGroup());
         m_list->SetItemData(item, static_cast<long>(i));
     }
     Sort(GroupRows::Name);
@@ -97,12 +95,25 @@ void GroupList::Sort(int column)
         ReportError(false, wxS("OnListColClickGroup() SortItems() failed"));
 }
 
+void GroupList::ApplyThemeColours()
+{
+    m_hover.Restore();
+    m_hover.SetColour(ListColours::Hover(ListColours::Groups));
+    m_list->SetBackgroundColour(ListColours::Background());
+    Stripe();
+}
+
+// The rows' backgrounds striped, and the built-in groups' text marked.
 void GroupList::Stripe()
 {
     const wxColour odd = ListColours::Stripe(ListColours::Groups);
     const wxColour even = ListColours::Background();
-    for (long i = 0; i < m_list->GetItemCount(); ++i)
+    const wxColour builtIn = ListColours::BuiltInGroup();
+    for (long i = 0; i < m_list->GetItemCount(); ++i) {
         m_list->SetItemBackgroundColour(i, i % 2 ? odd : even);
+        if (RowOf(i).builtIn)
+            m_list->SetItemTextColour(i, builtIn);
+    }
     m_hover.Forget();
 }
 

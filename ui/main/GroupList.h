@@ -43,6 +43,8 @@ public:
 
     void TrackHover(const wxPoint& at) { m_hover.Track(at); }
     void EndHover() { m_hover.Restore(); }
+    // Takes the colours of the desktop theme, which has changed.
+    void ApplyThemeColours();
 
 private:
     const GroupRow& RowOf(long item) const;

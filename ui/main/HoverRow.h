@@ -18,6 +18,8 @@ public:
     // No row is hovered after, and none is painted: for when every row has
     // just been given its colour anew.
     void Forget();
+    // Rows hovered from now on are painted with colour.
+    void SetColour(const wxColour& colour) { m_colour = colour; }
 
 private:
     wxListCtrl* m_list;

@@ -41,6 +41,14 @@ void ListPresenter::ShowGroupsOf(std::shared_ptr<const VaultData> vault)
     m_groups.Fill(m_sites->rows);
 }
 
+void ListPresenter::ApplyThemeColours()
+{
+    m_groups.ApplyThemeColours();
+    m_sites->ApplyThemeColours();
+    m_details.ApplyThemeColours();
+    m_notes.ApplyThemeColours();
+}
+
 void ListPresenter::Forget()
 {
     m_details.Clear();

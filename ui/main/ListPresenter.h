@@ -51,6 +51,9 @@ public:
     void RevealNotes() { m_notes.RevealHidden(); }
     // Lets go of the vault: every list, the details and the notes empty.
     void Forget();
+    // The lists and the notes take the colours of the desktop theme, which
+    // has changed.
+    void ApplyThemeColours();
 
     void SortGroupsBy(int column) { m_groups.SortBy(column); }
     void SortSitesBy(int column);

@@ -3,6 +3,7 @@
 #include "ui/app/App.h"
 #include "ui/common/ThemeColours.h"
 #include "ui/main/SiteFacts.h"
+#include "ui/open/SecretText.h"
 #include "vault/VaultData.h"
 
 #include <wx/panel.h>
@@ -54,6 +55,23 @@ void NotesPane::RevealHidden()
 {
     ShowOpen(TheApp().properties.GetString(HiddenNotesKey, NO_DEFAULT));
     m_panel->Refresh();
+}
+
+void NotesPane::ApplyThemeColours()
+{
+    if (HoldsHidden()) {
+        m_text->SetBackgroundColour(ThemeColours::Marked(LightThemeHidden));
+        m_text->Refresh();
+        return;
+    }
+    // Text already in the field keeps the background it was inserted with,
+    // so the notes are put in again.
+    wxString notes = m_text->GetValue();
+    m_text->Clear();
+    m_text->SetBackgroundColour(ThemeColours::ReadOnlyBackground());
+    m_text->SetValue(notes);
+    WipeText(notes);
+    m_text->Refresh();
 }
 
 // Notes held back are wiped whenever others, or none, take their place.

@@ -21,6 +21,8 @@ public:
     bool HoldsHidden() const;
     // Shows the notes the reprompt bar held back.
     void RevealHidden();
+    // Takes the colours of the desktop theme, which has changed.
+    void ApplyThemeColours();
 
 private:
     void ShowOpen(const wxString& notes);

@@ -12,10 +12,22 @@
 SiteListCtrl::SiteListCtrl(wxWindow* parent, long style)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style | wxLC_VIRTUAL)
 {
+    TakeThemeColours();
+    m_accessible = std::make_unique<ListAccessible>(this, _("Sites"));
+}
+
+void SiteListCtrl::ApplyThemeColours()
+{
+    TakeThemeColours();
+    SetBackgroundColour(ListColours::Background());
+    Refresh();
+}
+
+void SiteListCtrl::TakeThemeColours()
+{
     m_odd.SetBackgroundColour(ListColours::Stripe(ListColours::Sites));
     m_even.SetBackgroundColour(ListColours::Background());
     m_hover.SetBackgroundColour(ListColours::Hover(ListColours::Sites));
-    m_accessible = std::make_unique<ListAccessible>(this, _("Sites"));
 }
 
 SiteListCtrl::~SiteListCtrl() = default;

@@ -36,6 +36,8 @@ public:
     void TextsChanged();
     // The hovered row (-1 for none), painted with the hover colour.
     void SetHoveredRow(long row);
+    // Takes the colours of the desktop theme, which has changed.
+    void ApplyThemeColours();
     long HoveredRow() const { return m_hovered; }
 
     // The cell's text as shown.
@@ -52,6 +54,8 @@ protected:
     wxItemAttr* OnGetItemAttr(long item) const override;
 
 private:
+    // The rows' stripes and hover colour, from the desktop theme.
+    void TakeThemeColours();
     // The selected sites (vault indices) and the focused one (-1: none) of
     // the rows as they were last shown.
     std::vector<uint32_t> SelectedSites(long& focusedSite) const;

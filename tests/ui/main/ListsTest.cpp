@@ -4,11 +4,13 @@
 #include "crypto/VaultCrypto.h"
 #include "tests/ui/main/SmallVaultFixture.h"
 #include "ui/app/App.h"
+#include "ui/common/ThemeColours.h"
 #include "ui/main/ListColours.h"
 #include "ui/main/SiteListCtrl.h"
 #include "vault/VaultData.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/listctrl.h>
@@ -464,6 +466,64 @@ TEST_F(ListsTest, APointerOverARowHighlightsItUntilItLeaves)
         Point(list, wxEVT_LEAVE_WINDOW, -1);
         EXPECT_EQ(list.GetItemBackgroundColour(0), ListColours::Background()) << list.GetName();
     }
+}
+
+// The desktop theme switched as a settings daemon switches it, and back
+// at the end.
+class ThemeSwitch {
+public:
+    explicit ThemeSwitch(const char* name)
+    {
+        g_object_get(gtk_settings_get_default(), "gtk-theme-name", &m_before, nullptr);
+        Set(name);
+    }
+    ~ThemeSwitch()
+    {
+        Set(m_before);
+        g_free(m_before);
+    }
+
+private:
+    static void Set(const char* name)
+    {
+        g_object_set(gtk_settings_get_default(), "gtk-theme-name", name, nullptr);
+        wxYield();
+    }
+
+    gchar* m_before = nullptr;
+};
+
+TEST_F(ListsTest, AThemeChangedWhileRunningIsFollowed)
+{
+    Select(Sites(), {SiteRow(wxS("Ñandú Club"))});
+    ASSERT_TRUE(ActivateMainWindowAlone());
+    const wxColour lightBackground = ListColours::Background();
+    // A dark theme GTK carries within itself.
+    const ThemeSwitch dark("HighContrastInverse");
+    ASSERT_NE(ListColours::Background(), lightBackground) << "the theme did not change";
+
+    EXPECT_EQ(Groups().GetItemTextColour(0), ListColours::BuiltInGroup());
+    EXPECT_FALSE(Groups().GetItemTextColour(GroupRow(wxS("Money"))).IsOk());
+    struct Case {
+        wxListCtrl* list;
+        ListColours::List colours;
+    };
+    const Case cases[] = {
+        {&Sites(), ListColours::Sites},
+        {&Groups(), ListColours::Groups},
+        {frame().detailList, ListColours::Details},
+    };
+    for (const Case& c : cases) {
+        wxListCtrl& list = *c.list;
+        EXPECT_EQ(list.GetItemBackgroundColour(0), ListColours::Background()) << list.GetName();
+        EXPECT_EQ(list.GetItemBackgroundColour(1), ListColours::Stripe(c.colours)) << list.GetName();
+        Point(list, wxEVT_MOTION, 1);
+        EXPECT_EQ(list.GetItemBackgroundColour(1), ListColours::Hover(c.colours)) << list.GetName();
+        Point(list, wxEVT_LEAVE_WINDOW, -1);
+        EXPECT_EQ(list.GetItemBackgroundColour(1), ListColours::Stripe(c.colours)) << list.GetName();
+    }
+    EXPECT_EQ(frame().notesText->GetBackgroundColour(), ThemeColours::ReadOnlyBackground());
+    EXPECT_EQ(frame().notesText->GetValue(), wxS("Members only"));
 }
 
 TEST_F(ListsTest, TheLastSiteColumnTakesTheWidthTheOthersLeave)
