@@ -114,6 +114,20 @@ protected:
         frame().searchCtrl->GetEventHandler()->ProcessEvent(chosen);
     }
 
+    // The three lists, each with the colours of its stripes and hover.
+    struct StripedList {
+        wxListCtrl* list;
+        ListColours::List colours;
+    };
+    std::vector<StripedList> StripedLists()
+    {
+        return {
+            {&Sites(), ListColours::Sites},
+            {&Groups(), ListColours::Groups},
+            {frame().detailList, ListColours::Details},
+        };
+    }
+
     // Sends a pointer event to the list's rows at the middle of row (or,
     // for -1, where the pointer leaves).
     void Point(wxListCtrl& list, wxEventType type, long row)
@@ -446,16 +460,7 @@ TEST_F(ListsTest, APointerOverARowHighlightsItUntilItLeaves)
     Select(Sites(), {SiteRow(wxS("Bank"))});
     ASSERT_TRUE(ActivateMainWindowAlone());
     RunFor(std::chrono::milliseconds(100));
-    struct Case {
-        wxListCtrl* list;
-        ListColours::List colours;
-    };
-    const Case cases[] = {
-        {&Sites(), ListColours::Sites},
-        {&Groups(), ListColours::Groups},
-        {frame().detailList, ListColours::Details},
-    };
-    for (const Case& c : cases) {
+    for (const StripedList& c : StripedLists()) {
         wxListCtrl& list = *c.list;
         const wxColour hover = ListColours::Hover(c.colours);
         Point(list, wxEVT_MOTION, 1);
@@ -504,16 +509,7 @@ TEST_F(ListsTest, AThemeChangedWhileRunningIsFollowed)
 
     EXPECT_EQ(Groups().GetItemTextColour(0), ListColours::BuiltInGroup());
     EXPECT_FALSE(Groups().GetItemTextColour(GroupRow(wxS("Money"))).IsOk());
-    struct Case {
-        wxListCtrl* list;
-        ListColours::List colours;
-    };
-    const Case cases[] = {
-        {&Sites(), ListColours::Sites},
-        {&Groups(), ListColours::Groups},
-        {frame().detailList, ListColours::Details},
-    };
-    for (const Case& c : cases) {
+    for (const StripedList& c : StripedLists()) {
         wxListCtrl& list = *c.list;
         EXPECT_EQ(list.GetItemBackgroundColour(0), ListColours::Background()) << list.GetName();
         EXPECT_EQ(list.GetItemBackgroundColour(1), ListColours::Stripe(c.colours)) << list.GetName();
