@@ -51,6 +51,11 @@ void DetailList::ApplyThemeColours()
     m_hover.Restore();
     m_hover.SetColour(ListColours::Hover(ListColours::Details));
     m_list->SetBackgroundColour(ListColours::Background());
+    Stripe();
+}
+
+void DetailList::Stripe()
+{
     for (long i = 0; i < m_list->GetItemCount(); ++i)
         m_list->SetItemBackgroundColour(
             i, i % 2 ? ListColours::Stripe(ListColours::Details) : ListColours::Background());
@@ -71,9 +76,8 @@ void DetailList::Fill(int column)
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const long item = m_list->InsertItem(static_cast<long>(i), m_rows[i].first, ListImages::Index("def"));
         m_list->SetItem(item, 1, m_rows[i].second);
-        m_list->SetItemBackgroundColour(
-            item, i % 2 ? ListColours::Stripe(ListColours::Details) : ListColours::Background());
     }
+    Stripe();
     m_list->Thaw();
     m_accessible.RowsChanged();
 }

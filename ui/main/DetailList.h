@@ -37,6 +37,7 @@ public:
 private:
     // Writes the rows sorted by column, striped.
     void Fill(int column);
+    void Stripe();
 
     wxListCtrl* m_list;
     std::unique_ptr<wxImageList> m_images;
