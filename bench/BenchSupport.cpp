@@ -1,13 +1,11 @@
 #include "bench/BenchSupport.h"
 
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -36,25 +34,6 @@ double MedianOf(int runs, const std::function<void()>& run)
         times.push_back(Milliseconds(start));
     }
     return Median(times);
-}
-
-MemoryTouchCost MeasureMemoryTouchCost(size_t megabytes)
-{
-    MemoryTouchCost cost;
-    const size_t size = megabytes * 1024 * 1024;
-    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        return cost;
-    // In large pages, as the program asks for its large buffers.
-    madvise(memory, size, MADV_HUGEPAGE);
-    Clock::time_point start = Clock::now();
-    std::memset(memory, 1, size);
-    cost.fresh = Milliseconds(start) / static_cast<double>(megabytes);
-    start = Clock::now();
-    std::memset(memory, 2, size);
-    cost.reused = Milliseconds(start) / static_cast<double>(megabytes);
-    munmap(memory, size);
-    return cost;
 }
 
 double MillisecondsSinceProcessStart()

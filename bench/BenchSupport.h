@@ -20,15 +20,6 @@ double MedianOf(int runs, const std::function<void()>& run);
 // libraries counts).
 double MillisecondsSinceProcessStart();
 
-// What writing memory costs here, in milliseconds per megabyte: memory new
-// to this process (the first touch faults it in, which on a virtual machine
-// may cost the host a fault as well) and the same memory written again.
-struct MemoryTouchCost {
-    double fresh = 0;
-    double reused = 0;
-};
-MemoryTouchCost MeasureMemoryTouchCost(size_t megabytes);
-
 // Makes a fresh folder from pattern (ending in XXXXXX) and points the XDG
 // state, config and data folders into it, so a benchmark reads and writes
 // nothing of the user's; the folder, or "" when it could not be made.

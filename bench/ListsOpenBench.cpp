@@ -53,10 +53,7 @@ double ResidentMegabytes()
 
 class BenchApp : public App {
 public:
-    BenchApp(std::string path, double fileMegabytes, MemoryTouchCost touchCost)
-        : m_path(std::move(path)), m_fileMegabytes(fileMegabytes), m_touchCost(touchCost)
-    {
-    }
+    BenchApp(std::string path, double fileMegabytes) : m_path(std::move(path)), m_fileMegabytes(fileMegabytes) {}
 
     bool OnInit() override
     {
@@ -135,15 +132,10 @@ private:
             added, added / m_fileMegabytes);
         std::printf("  added over the data file       %8.2fx       target under %.0fx          %.2fx target\n",
             added / m_fileMegabytes, MemoryTargetRatio, added / m_fileMegabytes / MemoryTargetRatio);
-        // Much of a first open is faulting in the memory the vault takes,
-        // whose cost depends on the machine more than on the program.
-        std::printf("  writing new memory here        %8.2f ms/MB (%.2f ms/MB once in use; an open keeps %.0f MB)\n",
-            m_touchCost.fresh, m_touchCost.reused, added);
     }
 
     std::string m_path;
     double m_fileMegabytes;
-    MemoryTouchCost m_touchCost;
     double m_idleMegabytes = 0;
     double m_openMegabytes = 0;
     double m_reference = 0;
@@ -164,8 +156,6 @@ int main(int, char** argv)
     const std::string root = MakePrivateHome("/tmp/fobbet-lists-open-bench-XXXXXX");
     if (root.empty())
         return 1;
-    // Before anything else takes memory, so that what is measured is new.
-    const MemoryTouchCost touchCost = MeasureMemoryTouchCost(128);
     const std::string path = root + "/vault.xml";
     double fileMegabytes = 0;
     {
@@ -176,5 +166,5 @@ int main(int, char** argv)
         std::ofstream(path, std::ios::binary) << file;
         fileMegabytes = static_cast<double>(file.size()) / 1e6;
     }
-    return RunAppInPrivateHome(new BenchApp(path, fileMegabytes, touchCost), argv[0], root);
+    return RunAppInPrivateHome(new BenchApp(path, fileMegabytes), argv[0], root);
 }
