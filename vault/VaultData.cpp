@@ -122,6 +122,40 @@ void AttributeMap::FreeOwnEntries()
     m_tables = nullptr;
 }
 
+VaultData::VaultData(VaultData&& other) noexcept
+    : attributes(std::move(other.attributes)), accounts(std::move(other.accounts)), arena(std::move(other.arena)),
+      tables(std::move(other.tables))
+{
+    PointMapsAtTables();
+}
+
+VaultData& VaultData::operator=(VaultData&& other) noexcept
+{
+    attributes = std::move(other.attributes);
+    accounts = std::move(other.accounts);
+    arena = std::move(other.arena);
+    tables = std::move(other.tables);
+    PointMapsAtTables();
+    return *this;
+}
+
+void VaultData::PointMapsAtTables()
+{
+    attributes.MoveTables(tables);
+    for (Account& account : accounts)
+        MoveTables(account, tables);
+}
+
+void MoveTables(Account& account, LargePageArena& tables)
+{
+    account.attributes.MoveTables(tables);
+    for (Login& login : account.logins) {
+        login.attributes.MoveTables(tables);
+        for (FormField& field : login.fields)
+            field.attributes.MoveTables(tables);
+    }
+}
+
 void AttributeMap::MoveTables(LargePageArena& tables)
 {
     if (m_tables != nullptr)

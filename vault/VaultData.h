@@ -166,8 +166,10 @@ struct VaultData {
     VaultData() = default;
     VaultData(const VaultData&) = delete;
     VaultData& operator=(const VaultData&) = delete;
-    VaultData(VaultData&&) noexcept = default;
-    VaultData& operator=(VaultData&& other) noexcept = default;
+    // The maps whose entries came from the vault's tables follow them to
+    // their new place, where they grow from then on.
+    VaultData(VaultData&& other) noexcept;
+    VaultData& operator=(VaultData&& other) noexcept;
 
     // A copy of text in this vault's arena, for building a vault by hand.
     std::string_view Store(std::string_view text) { return arena.Store(text); }
@@ -177,7 +179,14 @@ struct VaultData {
     TextArena arena;
     // The attribute tables of the elements a reader made.
     LargePageArena tables;
+
+private:
+    void PointMapsAtTables();
 };
+
+// The entries of the site's maps that came from other tables now belong to
+// tables (which took those over).
+void MoveTables(Account& account, LargePageArena& tables);
 
 // A value as wide text, for where it meets a window: UTF-8 decoded, the
 // empty text for bytes that are not UTF-8.

@@ -89,17 +89,6 @@ size_t AccountTagFrom(const std::string& text, size_t from)
     return std::string::npos;
 }
 
-// The entries of a site read into other tables now belong to tables.
-void MoveTables(Account& account, LargePageArena& tables)
-{
-    account.attributes.MoveTables(tables);
-    for (Login& login : account.logins) {
-        login.attributes.MoveTables(tables);
-        for (FormField& field : login.fields)
-            field.attributes.MoveTables(tables);
-    }
-}
-
 wxString Utf8(const char* text)
 {
     return WideFromUtf8(text, std::strlen(text));

@@ -90,4 +90,31 @@ TEST(AttributeMapTest, MovedVaultKeepsItsTexts)
     EXPECT_EQ(ToWxString(moved.accounts.at(0).attributes.Get("name")), wxString::FromUTF8("Caf\xc3\xa9 M\xc3\xbcller"));
 }
 
+// A moved vault's maps grow in the tables that moved with them: the vault
+// left behind (here still alive, and empty) gets nothing.
+TEST(AttributeMapTest, MovedVaultGrowsInTheTablesItTookAlong)
+{
+    VaultData vault;
+    Account account;
+    account.attributes.reserve(1, &vault.tables);
+    account.attributes.Set("name", "Bank");
+    vault.accounts.push_back(std::move(account));
+    vault.attributes.reserve(1, &vault.tables);
+    vault.attributes.Set("accts_version", "7");
+
+    VaultData moved(std::move(vault));
+    VaultData assigned;
+    assigned = std::move(moved);
+    // Beyond the room reserved: the maps take more from their tables.
+    for (const char* name : {"url", "username", "zz"})
+        assigned.accounts.at(0).attributes.Set(name, "x");
+    assigned.attributes.Set("updated", "1");
+    EXPECT_EQ(vault.tables.Capacity(), 0u);
+    EXPECT_EQ(moved.tables.Capacity(), 0u);
+    EXPECT_EQ(assigned.accounts.at(0).attributes.Get("name"), "Bank");
+    EXPECT_EQ(assigned.accounts.at(0).attributes.size(), 4u);
+    EXPECT_EQ(assigned.attributes.Get("accts_version"), "7");
+    EXPECT_GT(assigned.tables.Capacity(), 0u);
+}
+
 }  // namespace
