@@ -9,6 +9,7 @@
 #include "crypto/encryptionerror.h"
 #include "platform/Debugger.h"
 #include "platform/LargePages.h"
+#include "platform/SideBySide.h"
 
 #include <wx/translation.h>
 
@@ -16,8 +17,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -228,22 +227,6 @@ size_t DecryptCbcInto(const char* data, size_t n, const std::string& key, WipedB
     }
     plain = out;
     return result;
-}
-
-// Runs first on this thread and second on another, and returns once both
-// are done; without a second thread to be had, one after the other here.
-template <typename First, typename Second> void RunSideBySide(const First& first, const Second& second)
-{
-    std::thread helper;
-    try {
-        helper = std::thread(second);
-    } catch (const std::system_error&) {
-        first();
-        second();
-        return;
-    }
-    first();
-    helper.join();
 }
 
 // ECB decryption of n bytes; large buffers are split at a block boundary and

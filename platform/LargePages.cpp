@@ -1,12 +1,12 @@
 #include "platform/LargePages.h"
 
+#include "platform/SideBySide.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <system_error>
-#include <thread>
 
 // Known to the kernel since 6.1, to the C library's headers only later.
 #ifndef MADV_COLLAPSE
@@ -66,14 +66,8 @@ void Prefault(void* data, size_t size)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
         return;
     }
-    try {
-        std::thread second(
-            [middle, end] { madvise(reinterpret_cast<void*>(middle), end - middle, MADV_POPULATE_WRITE); });
-        madvise(reinterpret_cast<void*>(begin), middle - begin, MADV_POPULATE_WRITE);
-        second.join();
-    } catch (const std::system_error&) {
-        // No second thread to be had: the first touch pays, as without this.
-    }
+    RunSideBySide([begin, middle] { madvise(reinterpret_cast<void*>(begin), middle - begin, MADV_POPULATE_WRITE); },
+        [middle, end] { madvise(reinterpret_cast<void*>(middle), end - middle, MADV_POPULATE_WRITE); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
+#include "platform/SideBySide.h"
 #include "vault/Utf8Check.h"
 #include "vault/WideText.h"
 #include "vault/XmlErrorPosition.h"
@@ -669,9 +670,7 @@ void XmlVaultReader::DecryptPending(LargePageArena& scratch)
         decrypt(mine);
     } else {
         // The helper's prepared key is wiped when its thread ends.
-        std::thread helper([&decrypt, &helpers] { decrypt(helpers); });
-        decrypt(mine);
-        helper.join();
+        RunSideBySide([&] { decrypt(mine); }, [&] { decrypt(helpers); });
     }
 
     for (uint32_t i = 0; i < count; ++i) {

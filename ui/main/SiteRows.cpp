@@ -2,6 +2,7 @@
 
 #include "crypto/SecureWipe.h"
 #include "platform/LargePages.h"
+#include "platform/SideBySide.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/TextFold.h"
 #include "ui/main/TextSearch.h"
@@ -11,7 +12,6 @@
 #include <array>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <unordered_map>
 
 namespace {
@@ -94,16 +94,18 @@ void SiteRows::Prepare()
         return;
     }
     const size_t split = count / 3 * 2;
-    std::future<void> firstPart = std::async(std::launch::async, [this, split, count] {
-        ReserveTexts(0, count, m_texts);
-        FoldTexts(0, split, m_texts, m_textStarts);
-    });
-    PrepareFacts();
     std::string secondTexts;
     std::vector<uint32_t> secondStarts;
-    ReserveTexts(split, count, secondTexts);
-    FoldTexts(split, count, secondTexts, secondStarts);
-    firstPart.get();
+    RunSideBySide(
+        [&] {
+            PrepareFacts();
+            ReserveTexts(split, count, secondTexts);
+            FoldTexts(split, count, secondTexts, secondStarts);
+        },
+        [&] {
+            ReserveTexts(0, count, m_texts);
+            FoldTexts(0, split, m_texts, m_textStarts);
+        });
     AppendTexts(secondTexts, secondStarts);
     Wipe(secondTexts);
     RankNames(true);
@@ -200,9 +202,7 @@ void SiteRows::RankNames(bool parallel)
     };
     if (parallel) {
         const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(count / 2);
-        std::future<void> firstHalf = std::async(std::launch::async, [&] { std::sort(keys.begin(), middle, before); });
-        std::sort(middle, keys.end(), before);
-        firstHalf.get();
+        RunSideBySide([&] { std::sort(middle, keys.end(), before); }, [&] { std::sort(keys.begin(), middle, before); });
         std::inplace_merge(keys.begin(), middle, keys.end(), before);
     } else {
         std::sort(keys.begin(), keys.end(), before);
