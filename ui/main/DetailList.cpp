@@ -48,7 +48,6 @@ void DetailList::SortBy(int column)
 
 void DetailList::ApplyThemeColours()
 {
-    m_hover.Restore();
     m_hover.SetColour(ListColours::Hover(ListColours::Details));
     m_list->SetBackgroundColour(ListColours::Background());
     Stripe();
@@ -59,6 +58,7 @@ void DetailList::Stripe()
     for (long i = 0; i < m_list->GetItemCount(); ++i)
         m_list->SetItemBackgroundColour(
             i, i % 2 ? ListColours::Stripe(ListColours::Details) : ListColours::Background());
+    m_hover.Forget();
 }
 
 // The list is two rows: they are written again in sorted order.

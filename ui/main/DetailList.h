@@ -37,6 +37,7 @@ public:
 private:
     // Writes the rows sorted by column, striped.
     void Fill(int column);
+    // Every row takes its stripe; no row is hovered after.
     void Stripe();
 
     wxListCtrl* m_list;

@@ -97,7 +97,6 @@ void GroupList::Sort(int column)
 
 void GroupList::ApplyThemeColours()
 {
-    m_hover.Restore();
     m_hover.SetColour(ListColours::Hover(ListColours::Groups));
     m_list->SetBackgroundColour(ListColours::Background());
     Stripe();

@@ -34,11 +34,7 @@ void NotesPane::Show(const Account& site, bool passwordsShown)
         return;
     }
     TheApp().properties.SetString(HiddenNotesKey, ToWxString(notes));
-    m_text->Clear();
-    m_text->SetBackgroundColour(ThemeColours::Marked(LightThemeHidden));
-    m_text->Refresh();
-    m_repromptBar->Show();
-    m_panel->Layout();
+    ShowHeldBack();
 }
 
 void NotesPane::Clear()
@@ -60,18 +56,24 @@ void NotesPane::RevealHidden()
 void NotesPane::ApplyThemeColours()
 {
     if (HoldsHidden()) {
-        m_text->SetBackgroundColour(ThemeColours::Marked(LightThemeHidden));
-        m_text->Refresh();
+        ShowHeldBack();
         return;
     }
     // Text already in the field keeps the background it was inserted with,
     // so the notes are put in again.
     wxString notes = m_text->GetValue();
     m_text->Clear();
-    m_text->SetBackgroundColour(ThemeColours::ReadOnlyBackground());
-    m_text->SetValue(notes);
+    ShowOpen(notes);
     WipeText(notes);
+}
+
+void NotesPane::ShowHeldBack()
+{
+    m_text->Clear();
+    m_text->SetBackgroundColour(ThemeColours::Marked(LightThemeHidden));
     m_text->Refresh();
+    m_repromptBar->Show();
+    m_panel->Layout();
 }
 
 // Notes held back are wiped whenever others, or none, take their place.

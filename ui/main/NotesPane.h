@@ -26,6 +26,8 @@ public:
 
 private:
     void ShowOpen(const wxString& notes);
+    // The empty field and the reprompt bar, for notes held back.
+    void ShowHeldBack();
 
     wxPanel* m_panel;
     wxTextCtrl* m_text;

@@ -504,7 +504,7 @@ TEST_F(ListsTest, AThemeChangedWhileRunningIsFollowed)
     ASSERT_TRUE(ActivateMainWindowAlone());
     const wxColour lightBackground = ListColours::Background();
     // A dark theme GTK carries within itself.
-    const ThemeSwitch dark("HighContrastInverse");
+    auto dark = std::make_unique<ThemeSwitch>("HighContrastInverse");
     ASSERT_NE(ListColours::Background(), lightBackground) << "the theme did not change";
 
     EXPECT_EQ(Groups().GetItemTextColour(0), ListColours::BuiltInGroup());
@@ -520,6 +520,13 @@ TEST_F(ListsTest, AThemeChangedWhileRunningIsFollowed)
     }
     EXPECT_EQ(frame().notesText->GetBackgroundColour(), ThemeColours::ReadOnlyBackground());
     EXPECT_EQ(frame().notesText->GetValue(), wxS("Members only"));
+
+    // Back to the light theme with a protected note held back.
+    Select(Sites(), {SiteRow(wxS("Vault box"))});
+    dark.reset();
+    EXPECT_EQ(frame().notesText->GetBackgroundColour(), wxColour(0xfc, 0xe5, 0xe5));
+    EXPECT_EQ(frame().repromptBar->GetBackgroundColour(), wxColour(255, 255, 147));
+    EXPECT_TRUE(frame().repromptBar->IsShown());
 }
 
 TEST_F(ListsTest, TheLastSiteColumnTakesTheWidthTheOthersLeave)
