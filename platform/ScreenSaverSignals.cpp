@@ -40,13 +40,16 @@ void OnPlainSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, c
     static_cast<Listener*>(data)->onLock();
 }
 
-// Any sender: the well-known names are not checked, a signal can only ask
-// for a lock.
-void Subscribe(Listener& listener, GDBusConnection* connection, const char* interface, const char* member,
-    const char* path, GDBusSignalCallback callback)
+// The session bus is the user's own: any sender there may ask for a lock.
+// On the system bus every local user can send signals, so only logind's
+// count there (GDBus checks the sender against the name's current owner).
+const char* const AnySender = nullptr;
+
+void Subscribe(Listener& listener, GDBusConnection* connection, const char* sender, const char* interface,
+    const char* member, const char* path, GDBusSignalCallback callback)
 {
     const guint id = g_dbus_connection_signal_subscribe(
-        connection, nullptr, interface, member, path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, callback, &listener, nullptr);
+        connection, sender, interface, member, path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, callback, &listener, nullptr);
     listener.subscriptions.emplace_back(connection, id);
 }
 
@@ -67,9 +70,10 @@ void OnSessionBus(GObject*, GAsyncResult* result, gpointer data)
         return;
     auto& listener = *static_cast<Listener*>(data);
     listener.session = connection;
-    Subscribe(listener, connection, "org.freedesktop.ScreenSaver", "ActiveChanged", "/org/freedesktop/ScreenSaver",
+    Subscribe(listener, connection, AnySender, "org.freedesktop.ScreenSaver", "ActiveChanged",
+        "/org/freedesktop/ScreenSaver", OnTrueSignal);
+    Subscribe(listener, connection, AnySender, "org.gnome.ScreenSaver", "ActiveChanged", "/org/gnome/ScreenSaver",
         OnTrueSignal);
-    Subscribe(listener, connection, "org.gnome.ScreenSaver", "ActiveChanged", "/org/gnome/ScreenSaver", OnTrueSignal);
 }
 
 void OnOwnSession(GObject* source, GAsyncResult* result, gpointer data)
@@ -80,7 +84,7 @@ void OnOwnSession(GObject* source, GAsyncResult* result, gpointer data)
     const gchar* path = nullptr;
     g_variant_get(reply, "(&o)", &path);
     auto& listener = *static_cast<Listener*>(data);
-    Subscribe(listener, listener.system, "org.freedesktop.login1.Session", "Lock", path, OnPlainSignal);
+    Subscribe(listener, listener.system, LogindName, "org.freedesktop.login1.Session", "Lock", path, OnPlainSignal);
     g_variant_unref(reply);
 }
 
@@ -91,7 +95,8 @@ void OnSystemBus(GObject*, GAsyncResult* result, gpointer data)
         return;
     auto& listener = *static_cast<Listener*>(data);
     listener.system = connection;
-    Subscribe(listener, connection, "org.freedesktop.login1.Manager", "PrepareForSleep", LogindPath, OnTrueSignal);
+    Subscribe(listener, connection, LogindName, "org.freedesktop.login1.Manager", "PrepareForSleep", LogindPath,
+        OnTrueSignal);
     g_dbus_connection_call(connection, LogindName, LogindPath, "org.freedesktop.login1.Manager", "GetSessionByPID",
         g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
         -1, listener.cancellable, OnOwnSession, &listener);

@@ -7,7 +7,7 @@
 // (org.freedesktop.ScreenSaver and org.gnome.ScreenSaver ActiveChanged(true)
 // on the session bus), logind locks this session (its Lock signal), or the
 // machine is about to sleep (logind's PrepareForSleep(true)), both on the
-// system bus. It listens on the GLib main context of the thread that makes
+// system bus, where only logind itself is heard. It listens on the GLib main context of the thread that makes
 // it, the GUI thread's, and calls onLock there. A missing bus or service is
 // no error: that source simply never calls.
 class ScreenSaverSignals {

@@ -25,14 +25,18 @@ bool TurnUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-// Plays logind on the bus: answers GetSessionByPID with one session's path.
+// Plays logind on the bus, on a connection of its own as the real one is:
+// answers GetSessionByPID with one session's path and sends its signals.
 class FakeLogind {
 public:
     static constexpr const char* SessionPath = "/org/freedesktop/login1/session/_31";
 
     FakeLogind()
     {
-        m_connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+        m_connection = g_dbus_connection_new_for_address_sync(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(
+                G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
         if (!m_connection)
             return;
         m_node = g_dbus_node_info_new_for_xml(Introspection, nullptr);
@@ -50,6 +54,12 @@ public:
         g_dbus_connection_unregister_object(m_connection, m_object);
         g_dbus_node_info_unref(m_node);
         g_object_unref(m_connection);
+    }
+
+    void Emit(const char* path, const char* interface, const char* member, GVariant* parameters = nullptr)
+    {
+        g_dbus_connection_emit_signal(m_connection, nullptr, path, interface, member, parameters, nullptr);
+        g_dbus_connection_flush_sync(m_connection, nullptr, nullptr);
     }
 
     bool named = false;
@@ -88,7 +98,7 @@ protected:
     }
 };
 
-TEST_F(ScreenSaverSignalsTest, ScreenSaverOnOrSleepCallsForALock)
+TEST_F(ScreenSaverSignalsTest, ScreenSaverOnCallsForALockWhoeverSendsIt)
 {
     int locks = 0;
     ScreenSaverSignals signals([&locks] { ++locks; });
@@ -106,8 +116,8 @@ TEST_F(ScreenSaverSignalsTest, ScreenSaverOnOrSleepCallsForALock)
         {"/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver.ActiveChanged", "false", false},
         {"/org/gnome/ScreenSaver", "org.gnome.ScreenSaver.ActiveChanged", "true", true},
         {"/org/gnome/ScreenSaver", "org.gnome.ScreenSaver.ActiveChanged", "false", false},
-        {"/org/freedesktop/login1", "org.freedesktop.login1.Manager.PrepareForSleep", "true", true},
-        {"/org/freedesktop/login1", "org.freedesktop.login1.Manager.PrepareForSleep", "false", false},
+        // Anyone on the system bus may send this; only logind is heard.
+        {"/org/freedesktop/login1", "org.freedesktop.login1.Manager.PrepareForSleep", "true", false},
         {"/org/gnome/ScreenSaver", "org.freedesktop.ScreenSaver.ActiveChanged", "true", false},
     };
     for (const auto& c : cases) {
@@ -122,7 +132,9 @@ TEST_F(ScreenSaverSignalsTest, ScreenSaverOnOrSleepCallsForALock)
     }
 }
 
-TEST_F(ScreenSaverSignalsTest, LogindLockingThisSessionCallsForALock)
+// Logind locking this session or going to sleep locks; the same signals from
+// any other process on the system bus, or for another session, do not.
+TEST_F(ScreenSaverSignalsTest, OnlyLogindLocksThroughTheSystemBus)
 {
     FakeLogind logind;
     ASSERT_TRUE(TurnUntil([&] { return logind.named; }, std::chrono::seconds(10)));
@@ -130,15 +142,51 @@ TEST_F(ScreenSaverSignalsTest, LogindLockingThisSessionCallsForALock)
     ScreenSaverSignals signals([&locks] { ++locks; });
     ASSERT_TRUE(TurnUntil([&] { return signals.Subscriptions() >= 4; }, std::chrono::seconds(10)));
 
-    ASSERT_EQ(std::system("dbus-send --session --type=signal /org/freedesktop/login1/session/_32 "
-                          "org.freedesktop.login1.Session.Lock"),
-        0);
-    TurnUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(locks, 0) << "another session's lock";
-    ASSERT_EQ(std::system("dbus-send --session --type=signal /org/freedesktop/login1/session/_31 "
-                          "org.freedesktop.login1.Session.Lock"),
-        0);
-    EXPECT_TRUE(TurnUntil([&] { return locks == 1; }, std::chrono::seconds(5)));
+    const auto expectLocks = [&](bool wanted, const std::function<void()>& send) {
+        const int before = locks;
+        send();
+        EXPECT_EQ(TurnUntil([&] { return locks > before; }, std::chrono::milliseconds(wanted ? 5000 : 300)), wanted);
+    };
+    const std::string otherSession = "/org/freedesktop/login1/session/_32";
+    const std::string stranger = "dbus-send --session --type=signal ";
+    {
+        SCOPED_TRACE("another session's lock, from logind");
+        expectLocks(false, [&] { logind.Emit(otherSession.c_str(), "org.freedesktop.login1.Session", "Lock"); });
+    }
+    {
+        SCOPED_TRACE("this session's lock, from a stranger");
+        expectLocks(false, [&] {
+            ASSERT_EQ(
+                std::system((stranger + FakeLogind::SessionPath + " org.freedesktop.login1.Session.Lock").c_str()), 0);
+        });
+    }
+    {
+        SCOPED_TRACE("sleep, from a stranger");
+        expectLocks(false, [&] {
+            ASSERT_EQ(std::system((stranger +
+                          "/org/freedesktop/login1 org.freedesktop.login1.Manager.PrepareForSleep boolean:true")
+                                      .c_str()),
+                0);
+        });
+    }
+    {
+        SCOPED_TRACE("this session's lock, from logind");
+        expectLocks(true, [&] { logind.Emit(FakeLogind::SessionPath, "org.freedesktop.login1.Session", "Lock"); });
+    }
+    {
+        SCOPED_TRACE("sleep, from logind");
+        expectLocks(true, [&] {
+            logind.Emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                g_variant_new("(b)", TRUE));
+        });
+    }
+    {
+        SCOPED_TRACE("waking up, from logind");
+        expectLocks(false, [&] {
+            logind.Emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                g_variant_new("(b)", FALSE));
+        });
+    }
 }
 
 // Once the listener is gone, signals call nothing.
