@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -75,6 +76,26 @@ bool OffersTextAndHint()
     return hinted && text;
 }
 
+// Reads the UTF-8 target back as a pasting program does, byte for byte.
+// GTK's own text read-back would turn CR and CR LF into LF, which no other
+// program sees.
+bool PastesAsOffered()
+{
+    GtkSelectionData* pasted =
+        gtk_clipboard_wait_for_contents(Clipboard(), gdk_atom_intern_static_string("text/plain;charset=utf-8"));
+    if (!pasted)
+        return false;
+    const guchar* bytes = gtk_selection_data_get_data(pasted);
+    const gint length = gtk_selection_data_get_length(pasted);
+    const std::string& offered = OfferedText();
+    const bool same = bytes && length >= 0 && static_cast<size_t>(length) == offered.size() &&
+        std::memcmp(offered.data(), bytes, offered.size()) == 0;
+    if (bytes && length > 0)
+        SecureWipe(const_cast<guchar*>(bytes), static_cast<size_t>(length));
+    gtk_selection_data_free(pasted);
+    return same;
+}
+
 bool OnWayland()
 {
 #ifdef GDK_WINDOWING_WAYLAND
@@ -137,15 +158,7 @@ bool SecretClipboard::Put(const wxString& text)
         gtk_clipboard_clear(Clipboard());
         return false;
     }
-    if (!Holds(text) || !OffersTextAndHint())
-        return false;
-    gchar* pasted = gtk_clipboard_wait_for_text(Clipboard());
-    const bool same = pasted && OfferedText() == pasted;
-    if (pasted) {
-        SecureWipe(pasted, std::char_traits<char>::length(pasted));
-        g_free(pasted);
-    }
-    return same;
+    return Holds(text) && OffersTextAndHint() && PastesAsOffered();
 }
 
 // GTK learns that another program took the clipboard only when it handles

@@ -619,6 +619,34 @@ TEST_F(ListsTest, LongNotesAreCutInTheNoticeOnly)
                 "minutes."));
 }
 
+// Notes as users have them reach a program that pastes byte for byte, and the
+// copy says so: line ends typed on Windows, a lone carriage return, control
+// characters, a long note.
+TEST_F(ListsTest, CopiedNotesArePastedByteForByte)
+{
+    std::string longNotes;
+    while (longNotes.size() < 100 * 1024)
+        longNotes += "line " + std::to_string(longNotes.size()) + "\r\n";
+    const std::string notes[] = {
+        "carriage\rreturn",
+        "typed on Windows\r\nsecond line\r\n",
+        "lone\nline feed",
+        "\x01\x02\x1b[31m\t\v\f\x7f \xc3\xb1 \xe2\x82\xac",
+        longNotes,
+    };
+    for (const std::string& note : notes) {
+        SCOPED_TRACE(note.substr(0, 40));
+        std::vector<SmallVault::Site> sites = SmallVault::Sites();
+        sites[0].attributes.emplace_back("extra", note);
+        frame().PopulateLists(SmallVault::Make(sites));
+        Select(Sites(), {SiteRow(wxS("Bank"))});
+        dialogs.SetNextAnswer(wxID_OK);
+        ChooseMenuItem(wxS("Edit"), wxS("Copy Notes"));
+        EXPECT_EQ(dialogs.shown.back().caption, wxS("Your Data Was Copied to the Clipboard"));
+        EXPECT_EQ(RunCommand("xclip -o -selection clipboard"), note);
+    }
+}
+
 TEST_F(ListsTest, DoubleClickCopiesTheCellAsShown)
 {
     ASSERT_TRUE(ActivateMainWindowAlone());
