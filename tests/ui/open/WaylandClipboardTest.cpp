@@ -11,6 +11,7 @@
 #include "tests/support/TestFiles.h"
 #include "tools/generator/VaultGenerator.h"
 #include "ui/main/Frame.h"
+#include "ui/main/SecretClipboard.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/SiteListCtrl.h"
 
@@ -94,6 +95,13 @@ TEST_F(WaylandClipboardTest, CopiedPasswordsArePastedByOtherProgramsUntilTheClea
 
     ClearAfterTwoMinutes();
     EXPECT_EQ(Run("wl-paste --no-newline"), "");
+
+    // Line ends as typed on Windows, and a lone carriage return, arrive as
+    // they were copied.
+    Run("sh -c '(wtype -s 200 -M shift -s 200 -m shift -s 2000 >/dev/null 2>&1 &) ; sleep 0.6'");
+    const std::string windowsText = "first line\r\nsecond\rthird\n";
+    ASSERT_TRUE(SecretClipboard::Put(wxString::FromUTF8(windowsText)));
+    EXPECT_EQ(Run("wl-paste --no-newline"), windowsText);
 
     // What another program copied since stays.
     PressCopyPassword();
