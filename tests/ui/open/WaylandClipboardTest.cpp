@@ -102,6 +102,7 @@ TEST_F(WaylandClipboardTest, CopiedPasswordsArePastedByOtherProgramsUntilTheClea
     const std::string windowsText = "first line\r\nsecond\rthird\n";
     ASSERT_TRUE(SecretClipboard::Put(wxString::FromUTF8(windowsText)));
     EXPECT_EQ(Run("wl-paste --no-newline"), windowsText);
+    EXPECT_EQ(Run("wl-paste --no-newline --type x-kde-passwordManagerHint"), "secret");
 
     // What another program copied since stays.
     PressCopyPassword();
