@@ -283,6 +283,18 @@ bool KeyringSession::Unlock()
     return reply != nullptr;
 }
 
+bool KeyringSession::Store(const Item& item) const
+{
+    std::string command = "secret-tool store --label='" + item.label + "'";
+    for (const auto& attribute : item.attributes)
+        command += " '" + attribute.first + "' '" + attribute.second + "'";
+    FILE* input = popen(command.c_str(), "w");
+    if (!input)
+        return false;
+    std::fwrite(item.secret.data(), 1, item.secret.size(), input);
+    return pclose(input) == 0;
+}
+
 std::vector<KeyringSession::Item> KeyringSession::ItemsOf(const std::string& application) const
 {
     std::vector<Item> items;

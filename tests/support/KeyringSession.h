@@ -38,6 +38,9 @@ public:
     // Unlocks it with its password, without a prompt.
     bool Unlock();
 
+    // Stores an item in the default keyring with the keyring's own tool.
+    bool Store(const Item& item) const;
+
     // The items whose application attribute is value, locked ones too.
     std::vector<Item> ItemsOf(const std::string& application) const;
 
