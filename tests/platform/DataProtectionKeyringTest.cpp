@@ -312,6 +312,49 @@ TEST_F(DataProtectionKeyringTest, ServiceThatStoresNothingLeavesTheKeyToTheFile)
     }
 }
 
+// The user makes the default keyring, or unlocks it, at the keyring's own
+// prompt: the key is its item, and no file is made.
+TEST_F(DataProtectionKeyringTest, KeyringMadeOrUnlockedAtThePromptTakesTheKey)
+{
+    struct Case {
+        const char* what;
+        KeyringSession::Kind kind;
+        const char* password;
+        const char* promptMessage;
+    };
+    const Case cases[] = {
+        {"no default keyring, one made", KeyringSession::Kind::WithoutKeyring, "a new keyring password",
+            "Choose password for new keyring"},
+        {"default keyring locked, unlocked", KeyringSession::Kind::Unlocked, KeyringSession::LoginPassword,
+            "Authentication required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TempHome caseHome;
+            KeyringSession keyring(caseHome.Path() + "/keyring", c.kind);
+            ASSERT_TRUE(keyring.Started());
+            if (c.kind == KeyringSession::Kind::Unlocked) {
+                ASSERT_TRUE(keyring.Lock());
+            }
+            KeyringPrompter prompter(keyring.Address(), c.password);
+            ASSERT_TRUE(prompter.Started());
+
+            const std::string blob = Protected("in the keyring");
+            EXPECT_FALSE(KeyFileExists());
+            EXPECT_EQ(OnlyItem(keyring).secret.size(), 64u);
+            EXPECT_EQ(Unprotected(blob), "in the keyring");
+            const std::vector<KeyringPrompter::Prompt> prompts = prompter.Prompts();
+            ASSERT_FALSE(prompts.empty());
+            EXPECT_EQ(prompts[0].message, c.promptMessage);
+        }
+        // The keyring's signals about what it made hold the session bus
+        // until they are dispatched, as the program's main loop does: else
+        // the next case's bus would be taken for one that went away.
+        while (g_main_context_iteration(nullptr, FALSE)) {}
+    }
+}
+
 // An item that holds no key is reported as a damaged key and left alone; a
 // good key file beside it still serves.
 TEST_F(DataProtectionKeyringTest, DamagedItemIsReportedAndDoesNotHideAKeyFile)

@@ -148,6 +148,8 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
+const char* const KeyringSession::LoginPassword = kPassword;
+
 KeyringSession::KeyringSession(const std::string& folder, Kind kind) : m_folder(folder)
 {
     const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");

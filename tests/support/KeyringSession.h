@@ -24,6 +24,9 @@ public:
         std::map<std::string, std::string> attributes;
     };
 
+    // The login keyring's password.
+    static const char* const LoginPassword;
+
     KeyringSession(const std::string& folder, Kind kind = Kind::Unlocked);
     ~KeyringSession();
     KeyringSession(const KeyringSession&) = delete;
