@@ -63,11 +63,13 @@ public:
     // Asks the service to unlock what Read or Write found locked; the
     // service shows its own prompt where it can. True when the service says
     // it unlocked; Read or Write again tell what is open.
+    //
+    // A service is prompted once per process, to unlock or to make the
+    // default collection: a prompt the user turned down is not shown again.
     bool Unlock();
 
 private:
-    // A service is prompted once per process, to unlock or to make the
-    // default collection: a prompt the user turned down is not shown again.
+    // The path of the collection made, empty when none was.
     std::string CreateDefaultCollection();
 
     struct Connection;

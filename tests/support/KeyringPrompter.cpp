@@ -7,7 +7,6 @@
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -122,8 +121,6 @@ std::string SealedReply(const std::string& exchange, const std::string& password
     return "[sx-aes-1]\npublic=" + Base64(ownBytes) + "\nsecret=" + Base64(sealed) + "\niv=" + Base64(iv) + "\n";
 }
 
-std::condition_variable g_readyChanged;
-
 std::string StringProperty(GVariant* properties, const char* name)
 {
     const gchar* value = nullptr;
@@ -152,7 +149,7 @@ KeyringPrompter::KeyringPrompter(const std::string& address, const std::string& 
 {
     m_thread = std::thread([this, address] { Run(address); });
     std::unique_lock<std::mutex> lock(m_mutex);
-    g_readyChanged.wait(lock, [this] { return m_ready; });
+    m_readyChanged.wait(lock, [this] { return m_ready; });
 }
 
 KeyringPrompter::~KeyringPrompter()
@@ -207,7 +204,7 @@ void KeyringPrompter::Run(const std::string& address)
         m_loop = loop;
         m_ready = true;
     }
-    g_readyChanged.notify_all();
+    m_readyChanged.notify_all();
     if (m_started)
         g_main_loop_run(loop);
     {

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +44,7 @@ private:
 
     std::string m_password;
     mutable std::mutex m_mutex;
+    std::condition_variable m_readyChanged;
     std::vector<Prompt> m_prompts;
     bool m_started = false;
     bool m_ready = false;

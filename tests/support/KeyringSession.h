@@ -6,7 +6,8 @@
 
 // A desktop keyring of a test's own: a private session bus (dbus-run-session)
 // with gnome-keyring-daemon's Secret Service on it, keeping its keyrings under
-// folder. No display reaches it, so an unlock prompt cannot be shown. For its
+// folder. No display reaches it, so its prompts cannot be shown unless a
+// KeyringPrompter answers them. For its
 // lifetime DBUS_SESSION_BUS_ADDRESS names that bus, in this process and in
 // the programs it starts; the old value comes back afterwards.
 class KeyringSession {
