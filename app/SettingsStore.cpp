@@ -2,10 +2,12 @@
 
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
-#include "platform/DataProtection.h"
+#include "app/MessageBoxSeam.h"
+#include "platform/ProtectionKeyFile.h"
 #include "platform/XdgPaths.h"
 
 #include <wx/strconv.h>
+#include <wx/translation.h>
 
 #include <sys/stat.h>
 
@@ -13,6 +15,18 @@
 #include <cerrno>
 
 const wxString SettingsStore::AllValues = wxS("_tsall_");
+const wxString SettingsStore::NotRememberedCaption = wxS("Choices Not Remembered");
+const wxString SettingsStore::KeyringLockedText =
+    wxS("Fobbet cannot remember your choices this time: the keyring that keeps the key to your saved settings is "
+        "locked.\nUnlock the keyring when it asks, or before starting Fobbet, and your choices are remembered again.");
+const wxString SettingsStore::KeyDamagedText =
+    wxS("Fobbet cannot remember your choices this time: the key that protects your saved settings is damaged.\nIt "
+        "was left as it is: restore the keyring item \"Fobbet data protection key\" or the key file from a backup.");
+const wxString SettingsStore::KeyFileRefusedText =
+    wxS("Fobbet cannot remember your choices this time: the key that protects your saved settings is kept in %s, "
+        "which is not a plain file of yours with mode 0600, so it is not used.");
+const wxString SettingsStore::NoKeyText =
+    wxS("Fobbet cannot remember your choices this time: no key to protect your saved settings could be made.");
 
 namespace {
 
@@ -48,6 +62,34 @@ wxString DefaultPath()
 {
     const wxString folder = XdgPaths::StateFolder();
     return folder.empty() ? wxString() : folder + kFileName;
+}
+
+using KeyProblem = DataProtection::KeyProblem;
+
+// A key problem that fixing the key undoes: the file it keeps from being
+// read still holds the user's choices.
+bool KeepsFileUnread(KeyProblem problem)
+{
+    return problem == KeyProblem::KeyringLocked || problem == KeyProblem::KeyDamaged ||
+        problem == KeyProblem::KeyFileRefused;
+}
+
+wxString KeyProblemText(KeyProblem problem)
+{
+    switch (problem) {
+    case KeyProblem::KeyringLocked:
+        return wxGetTranslation(SettingsStore::KeyringLockedText);
+    case KeyProblem::KeyDamaged:
+        return wxGetTranslation(SettingsStore::KeyDamagedText);
+    case KeyProblem::KeyFileRefused:
+        return wxString::Format(
+            wxGetTranslation(SettingsStore::KeyFileRefusedText), wxString::FromUTF8(ProtectionKeyFile::Path()));
+    case KeyProblem::NoKey:
+        return wxGetTranslation(SettingsStore::NoKeyText);
+    case KeyProblem::None:
+        break;
+    }
+    return wxString();
 }
 
 bool IsUtf8(const std::string& bytes)
@@ -100,14 +142,21 @@ void SettingsStore::Wipe()
 void SettingsStore::LoadSettings()
 {
     Wipe();
+    m_unreadFile = KeyProblem::None;
     if (m_path.empty() || FileMissing(m_path))
         return;
     std::string blob;
     if (!ReadFileToBuffer(m_path, blob))
         return;
     std::string plain;
-    if (!DataProtection::Unprotect(blob, plain))
+    KeyProblem problem = KeyProblem::None;
+    if (!DataProtection::Unprotect(blob, plain, problem)) {
+        if (KeepsFileUnread(problem)) {
+            m_unreadFile = problem;
+            ShowKeyProblem(problem);
+        }
         return;
+    }
     FromText(plain, m_table);
     WipeBytes(plain);
 }
@@ -118,18 +167,32 @@ bool SettingsStore::SaveSettings()
         ReportError(false, wxS("SaveSettings() : no folder for the settings file"));
         return false;
     }
+    if (m_unreadFile != KeyProblem::None) {
+        ReportError(
+            false, wxS("SaveSettings() : the settings file was not read for want of its key; kept path=") + m_path);
+        ShowKeyProblem(m_unreadFile);
+        return false;
+    }
     std::string plain = ToText(m_table);
     std::string blob;
-    bool keyringLocked = false;
-    const bool isProtected = DataProtection::Protect(plain, blob, keyringLocked);
+    KeyProblem problem = KeyProblem::None;
+    const bool isProtected = DataProtection::Protect(plain, blob, problem);
     WipeBytes(plain);
     if (!isProtected) {
-        ReportError(false,
-            wxString::Format(wxS("SaveSettings() : could not protect the settings path=%s%s"), m_path,
-                keyringLocked ? wxS(" (the keyring that keeps the key is locked)") : wxS("")));
+        ReportError(false, wxS("SaveSettings() : could not protect the settings path=") + m_path);
+        ShowKeyProblem(problem);
         return false;
     }
     return WriteBufferToFile(blob, m_path);
+}
+
+void SettingsStore::ShowKeyProblem(KeyProblem problem)
+{
+    const wxString text = KeyProblemText(problem);
+    if (m_problemShown || text.empty())
+        return;
+    m_problemShown = true;
+    MessageBoxSeam::Show(wxGetTranslation(NotRememberedCaption), text, MessageIcon::Warning);
 }
 
 void SettingsStore::AddSetting(const wxString& value, const wxString& key)

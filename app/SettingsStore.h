@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DataProtection.h"
+
 #include <wx/string.h>
 
 #include <map>
@@ -10,10 +12,21 @@
 // values, kept whole in one file in the state folder, protected for the
 // current user. Nothing is saved implicitly; whoever changes the table saves
 // it. Not thread-safe: the GUI thread owns it.
+//
+// When the key that protects the file cannot be had, the store says so once,
+// in a box through MessageBoxSeam, and the program goes on without its
+// memory. A file it could not read for that reason is not replaced.
 class SettingsStore {
 public:
     // Marker for RemoveSetting and HasSetting: the key itself, with all its values.
     static const wxString AllValues;  // "_tsall_"
+
+    // The box (before translation).
+    static const wxString NotRememberedCaption;  // "Choices Not Remembered"
+    static const wxString KeyringLockedText;
+    static const wxString KeyDamagedText;
+    static const wxString KeyFileRefusedText;  // %s: the key file's path
+    static const wxString NoKeyText;
 
     using Table = std::map<wxString, std::vector<wxString>>;
 
@@ -26,10 +39,12 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     // Replaces the table with the file's content. A missing file, or one this
-    // user cannot unprotect, leaves the table empty without a report.
+    // user cannot unprotect, leaves the table empty; the box says why when
+    // the key could not be had.
     void LoadSettings();
     // Replaces the file with the whole table. False (reported) when the file
-    // could not be written; the old file is then left as it was.
+    // could not be written, or the file that is there could not be read for
+    // want of the key; the old file is then left as it was.
     bool SaveSettings();
 
     // Appends value to key's list, creating the key when missing.
@@ -55,7 +70,11 @@ public:
 
 private:
     void Wipe();
+    void ShowKeyProblem(DataProtection::KeyProblem problem);
 
     wxString m_path;
     Table m_table;
+    // The file's key was not to be had when it was loaded.
+    DataProtection::KeyProblem m_unreadFile = DataProtection::KeyProblem::None;
+    bool m_problemShown = false;
 };

@@ -201,7 +201,9 @@ ExitCode CliUser::Outcome() const
         return ExitDocumentRejected;
     if (CaptionIs(m_caption, LocalDataOpener::OpenFailedCaption))
         return ExitFileUnreadable;
-    if (CaptionIs(m_caption, LocalDataOpener::KeyringLockedCaption))
+    if (CaptionIs(m_caption, LocalDataOpener::KeyringLockedCaption) ||
+        CaptionIs(m_caption, LocalDataOpener::KeyDamagedCaption) ||
+        CaptionIs(m_caption, LocalDataOpener::KeyFileRefusedCaption))
         return ExitInternal;
     if (CaptionIs(m_caption, LocalDataOpener::InvalidOzmiraCaption))
         return ExitFactorInvalid;

@@ -33,16 +33,17 @@ bool SaveEncryptedCopy(const Properties& properties, const wxString& path)
 {
     const std::string copy = properties.GetBytes(OpenHandOver::EncryptedDataKey);
     bool written = false;
-    bool keyringLocked = false;
+    DataProtection::KeyProblem problem = DataProtection::KeyProblem::None;
     if (!copy.empty() && !IsSxmlPath(path)) {
         written = WriteBufferToFile(copy, path);
     } else if (!copy.empty()) {
         std::string sxml;
-        written = ProtectSxml(copy, sxml, keyringLocked) && WriteBufferToFile(sxml, path);
+        written = ProtectSxml(copy, sxml, problem) && WriteBufferToFile(sxml, path);
     }
-    if (keyringLocked)
-        CliOutput::PrintError(CliOutput::MessageLine(wxGetTranslation(LocalDataOpener::KeyringLockedCaption),
-            wxGetTranslation(LocalDataOpener::KeyringLockedText)));
+    wxString caption;
+    wxString text;
+    if (LocalDataOpener::KeyProblemMessage(problem, caption, text))
+        CliOutput::PrintError(CliOutput::MessageLine(caption, text));
     else if (!written)
         CliOutput::PrintError(wxS("fobbet-cli: could not write the encrypted copy to ") + path);
     return written;

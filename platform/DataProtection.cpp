@@ -107,6 +107,25 @@ bool Open(const ProtectionKey& key, const std::string& blob, std::string& out)
     return EVP_DecryptFinal_ex(context.get(), last, &unused) == 1;
 }
 
+DataProtection::KeyProblem ProblemOf(ProtectionKeySource::Result result)
+{
+    using Result = ProtectionKeySource::Result;
+    using KeyProblem = DataProtection::KeyProblem;
+    switch (result) {
+    case Result::Ready:
+        return KeyProblem::None;
+    case Result::KeyringLocked:
+        return KeyProblem::KeyringLocked;
+    case Result::KeyDamaged:
+        return KeyProblem::KeyDamaged;
+    case Result::KeyFileRefused:
+        return KeyProblem::KeyFileRefused;
+    case Result::NoKey:
+        break;
+    }
+    return KeyProblem::NoKey;
+}
+
 void Discard(std::string& text)
 {
     if (!text.empty())
@@ -118,17 +137,16 @@ void Discard(std::string& text)
 
 bool DataProtection::Protect(const std::string& bytes, std::string& blob)
 {
-    bool keyringLocked = false;
-    return Protect(bytes, blob, keyringLocked);
+    KeyProblem problem = KeyProblem::None;
+    return Protect(bytes, blob, problem);
 }
 
-bool DataProtection::Protect(const std::string& bytes, std::string& blob, bool& keyringLocked)
+bool DataProtection::Protect(const std::string& bytes, std::string& blob, KeyProblem& problem)
 {
     blob.clear();
     ProtectionKeySource::Keys keys;
-    const ProtectionKeySource::Result result = ProtectionKeySource::Load(true, keys);
-    keyringLocked = result == ProtectionKeySource::Result::KeyringLocked;
-    if (result != ProtectionKeySource::Result::Ready || !Seal(keys.current, bytes, blob)) {
+    problem = ProblemOf(ProtectionKeySource::Load(true, keys));
+    if (problem != KeyProblem::None || !Seal(keys.current, bytes, blob)) {
         blob.clear();
         return false;
     }
@@ -137,18 +155,17 @@ bool DataProtection::Protect(const std::string& bytes, std::string& blob, bool& 
 
 bool DataProtection::Unprotect(const std::string& blob, std::string& out)
 {
-    bool keyringLocked = false;
-    return Unprotect(blob, out, keyringLocked);
+    KeyProblem problem = KeyProblem::None;
+    return Unprotect(blob, out, problem);
 }
 
 // Plaintext of a blob that fails authentication is wiped, never handed out.
-bool DataProtection::Unprotect(const std::string& blob, std::string& out, bool& keyringLocked)
+bool DataProtection::Unprotect(const std::string& blob, std::string& out, KeyProblem& problem)
 {
     Discard(out);
     ProtectionKeySource::Keys keys;
-    const ProtectionKeySource::Result result = ProtectionKeySource::Load(false, keys);
-    keyringLocked = result == ProtectionKeySource::Result::KeyringLocked;
-    if (result != ProtectionKeySource::Result::Ready)
+    problem = ProblemOf(ProtectionKeySource::Load(false, keys));
+    if (problem != KeyProblem::None)
         return false;
     if (Open(keys.current, blob, out))
         return true;

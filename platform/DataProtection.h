@@ -9,14 +9,21 @@
 // (ProtectionKeySource says which).
 class DataProtection {
 public:
+    // Why the user key could not be had; None when it was.
+    enum class KeyProblem {
+        None,
+        KeyringLocked,  // the Secret Service holds the key but stays locked or refuses
+        KeyDamaged,  // the key file or the keyring item holds no key of the right size
+        KeyFileRefused,  // the key file is not a plain file of this user's with mode 0600
+        NoKey,  // none exists yet (to open), or none could be made
+    };
+
     // Returns the protected blob, or false when the user key is unavailable.
     static bool Protect(const std::string& bytes, std::string& blob);
-    // keyringLocked: the failure is the Secret Service's, which holds or
-    // would hold the key but stays locked or refuses.
-    static bool Protect(const std::string& bytes, std::string& blob, bool& keyringLocked);
+    static bool Protect(const std::string& bytes, std::string& blob, KeyProblem& problem);
 
-    // False for a blob of another user, another key, or a damaged blob;
-    // out is then empty.
+    // False for a blob of another user, another key, or a damaged blob
+    // (problem None), or without the key; out is then empty.
     static bool Unprotect(const std::string& blob, std::string& out);
-    static bool Unprotect(const std::string& blob, std::string& out, bool& keyringLocked);
+    static bool Unprotect(const std::string& blob, std::string& out, KeyProblem& problem);
 };

@@ -16,17 +16,33 @@ const char* const ProtectionKeyFile::FileName = "protection.key";
 
 namespace {
 
-ProtectionKeyFile::State ReadKeyFile(const std::string& path, ProtectionKey& key)
+using State = ProtectionKeyFile::State;
+
+State OpenFailure(int error)
 {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (error == ENOENT)
+        return State::Missing;
+    return error == ELOOP ? State::Refused : State::Broken;
+}
+
+bool IsPrivateFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == 0600;
+}
+
+State ReadKeyFile(const std::string& path, ProtectionKey& key)
+{
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (file.Get() < 0)
-        return errno == ENOENT ? ProtectionKeyFile::State::Missing : ProtectionKeyFile::State::Broken;
+        return OpenFailure(errno);
     struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size != static_cast<off_t>(ProtectionKey::Size))
-        return ProtectionKeyFile::State::Broken;
-    return FileDescriptor::ReadExactly(file.Get(), key.Data(), ProtectionKey::Size) ? ProtectionKeyFile::State::Ok
-                                                                                    : ProtectionKeyFile::State::Broken;
+    if (fstat(file.Get(), &info) != 0)
+        return State::Broken;
+    if (!IsPrivateFile(info))
+        return State::Refused;
+    if (info.st_size != static_cast<off_t>(ProtectionKey::Size))
+        return State::Damaged;
+    return FileDescriptor::ReadExactly(file.Get(), key.Data(), ProtectionKey::Size) ? State::Ok : State::Broken;
 }
 
 void SyncFolder(const std::string& folder)
@@ -41,6 +57,12 @@ void SyncFolder(const std::string& folder)
 std::string ProtectionKeyFile::Folder()
 {
     return XdgPaths::ConfigFolder().utf8_string();
+}
+
+std::string ProtectionKeyFile::Path()
+{
+    const std::string folder = Folder();
+    return folder.empty() ? folder : folder + FileName;
 }
 
 ProtectionKeyFile::State ProtectionKeyFile::Load(ProtectionKey& key)

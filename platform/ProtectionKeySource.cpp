@@ -8,6 +8,7 @@ namespace {
 
 using Status = SecretServiceKeyStore::Status;
 using FileState = ProtectionKeyFile::State;
+using Result = ProtectionKeySource::Result;
 
 // Write, and once more after the service was asked to unlock.
 Status WriteUnlocking(SecretServiceKeyStore& store, const ProtectionKey& key)
@@ -18,18 +19,48 @@ Status WriteUnlocking(SecretServiceKeyStore& store, const ProtectionKey& key)
     return written;
 }
 
+// Why a key file that is there cannot serve; otherwise when it is not there.
+Result Unavailable(FileState file, Result otherwise)
+{
+    if (file == FileState::Damaged)
+        return Result::KeyDamaged;
+    if (file == FileState::Refused)
+        return Result::KeyFileRefused;
+    return otherwise;
+}
+
 }  // namespace
 
-ProtectionKeySource::Result ProtectionKeySource::Load(bool createWhenMissing, Keys& keys)
+Result ProtectionKeySource::Load(bool createWhenMissing, Keys& keys)
 {
     ProtectionKey fileKey;
     const FileState file = ProtectionKeyFile::Load(fileKey);
     SecretServiceKeyStore store;
-    if (!store.Connected() && store.BusLost())
-        return FromFileOnly(false, file, fileKey, keys) == Result::Ready ? Result::Ready : Result::KeyringLocked;
+    if (!store.Connected() && store.BusLost()) {
+        const Result result = FromFileOnly(false, file, fileKey, keys);
+        return result == Result::NoKey ? Result::KeyringLocked : result;
+    }
     if (!store.Connected())
         return FromFileOnly(createWhenMissing, file, fileKey, keys);
+    return FromStore(store, createWhenMissing, file, fileKey, keys);
+}
 
+Result ProtectionKeySource::FromFileOnly(
+    bool createWhenMissing, FileState file, const ProtectionKey& fileKey, Keys& keys)
+{
+    if (file == FileState::Ok) {
+        keys.current.CopyFrom(fileKey);
+        return Result::Ready;
+    }
+    if (file != FileState::Missing || !createWhenMissing)
+        return Unavailable(file, Result::NoKey);
+    const FileState created = ProtectionKeyFile::Create(keys.current);
+    return created == FileState::Ok ? Result::Ready : Unavailable(created, Result::NoKey);
+}
+
+Result ProtectionKeySource::FromStore(
+    SecretServiceKeyStore& store, bool createWhenMissing, FileState file, const ProtectionKey& fileKey, Keys& keys)
+{
     Status status = store.Read(keys.current);
     if (status == Status::Locked && store.Unlock())
         status = store.Read(keys.current);
@@ -41,34 +72,21 @@ ProtectionKeySource::Result ProtectionKeySource::Load(bool createWhenMissing, Ke
             return MoveFileKey(store, fileKey, keys);
         if (file == FileState::Missing && createWhenMissing)
             return CreateStoredKey(store, keys);
-        return Result::NoKey;
-    case Status::Broken:
-        return Result::NoKey;
+        return Unavailable(file, Result::NoKey);
     default:
         break;
     }
-    // Locked or refused: a key behind the lock and a new one beside it would
-    // split the user's files between two keys.
-    if (file != FileState::Ok)
-        return Result::KeyringLocked;
-    keys.current.CopyFrom(fileKey);
-    return Result::Ready;
-}
-
-ProtectionKeySource::Result ProtectionKeySource::FromFileOnly(
-    bool createWhenMissing, FileState file, const ProtectionKey& fileKey, Keys& keys)
-{
     if (file == FileState::Ok) {
         keys.current.CopyFrom(fileKey);
         return Result::Ready;
     }
-    if (file == FileState::Missing && createWhenMissing && ProtectionKeyFile::Create(keys.current) == FileState::Ok)
-        return Result::Ready;
-    return Result::NoKey;
+    // A damaged item is left for the user to look at. Locked or refused: a
+    // key behind the lock and a new one beside it would split the user's
+    // files between two keys.
+    return status == Status::Broken ? Result::KeyDamaged : Result::KeyringLocked;
 }
 
-ProtectionKeySource::Result ProtectionKeySource::AdoptStoredKey(
-    FileState file, const ProtectionKey& fileKey, Keys& keys)
+Result ProtectionKeySource::AdoptStoredKey(FileState file, const ProtectionKey& fileKey, Keys& keys)
 {
     if (file != FileState::Ok)
         return Result::Ready;
@@ -82,8 +100,7 @@ ProtectionKeySource::Result ProtectionKeySource::AdoptStoredKey(
 }
 
 // The file goes only after the key stored was read back and found equal.
-ProtectionKeySource::Result ProtectionKeySource::MoveFileKey(
-    SecretServiceKeyStore& store, const ProtectionKey& fileKey, Keys& keys)
+Result ProtectionKeySource::MoveFileKey(SecretServiceKeyStore& store, const ProtectionKey& fileKey, Keys& keys)
 {
     if (WriteUnlocking(store, fileKey) == Status::Stored && store.Read(keys.current) == Status::Found)
         return AdoptStoredKey(FileState::Ok, fileKey, keys);
@@ -92,13 +109,17 @@ ProtectionKeySource::Result ProtectionKeySource::MoveFileKey(
 }
 
 // The key used is the one read back: another process may have stored its
-// own first, and the oldest item counts for everyone.
-ProtectionKeySource::Result ProtectionKeySource::CreateStoredKey(SecretServiceKeyStore& store, Keys& keys)
+// own first, and the oldest item counts for everyone. A service that keeps
+// no key (no default collection made, one that stays locked while it holds
+// no key of ours, a refusal) is as no service: the key goes in the key file,
+// and moves in once the service keeps it.
+Result ProtectionKeySource::CreateStoredKey(SecretServiceKeyStore& store, Keys& keys)
 {
     ProtectionKey fresh;
     if (RAND_bytes(fresh.Data(), static_cast<int>(ProtectionKey::Size)) != 1)
         return Result::NoKey;
-    if (WriteUnlocking(store, fresh) != Status::Stored || store.Read(keys.current) != Status::Found)
-        return Result::KeyringLocked;
-    return Result::Ready;
+    if (WriteUnlocking(store, fresh) == Status::Stored)
+        return store.Read(keys.current) == Status::Found ? Result::Ready : Result::KeyringLocked;
+    const FileState created = ProtectionKeyFile::Create(keys.current);
+    return created == FileState::Ok ? Result::Ready : Unavailable(created, Result::NoKey);
 }

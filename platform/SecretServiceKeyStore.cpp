@@ -9,11 +9,11 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +28,20 @@ const std::chrono::milliseconds kAnswerTime(3000);
 const std::chrono::milliseconds kPromptTimeOnDisplay(30000);
 const char* const kHexDigits = "0123456789abcdef";
 const char* const kServicePath = "/org/freedesktop/secrets";
+// The label the service's own tools give the keyring they make as the default.
+const char* const kDefaultCollectionLabel = "Default keyring";
 
-std::atomic<bool> g_unlockAsked(false);
+// The services (bus and owner) this process has shown a prompt for.
+std::mutex g_promptedMutex;
+std::set<std::string> g_prompted;
+
+// True the first time for a service: a prompt the user turned down is not
+// shown again while the program runs.
+bool FirstPromptFor(const std::string& service)
+{
+    std::lock_guard<std::mutex> lock(g_promptedMutex);
+    return g_prompted.insert(service).second;
+}
 
 struct GObjectUnref {
     void operator()(gpointer object) const
@@ -158,10 +170,13 @@ SecretServiceKeyStore::Status ReadValue(SecretItem* item, ProtectionKey& key)
     return decoded ? SecretServiceKeyStore::Status::Found : SecretServiceKeyStore::Status::Broken;
 }
 
-// How a prompt of the service ended.
+// How a prompt of the service ended, and the object path it gave, if any.
 struct PromptOutcome {
     bool completed = false;
     bool dismissed = true;
+    std::string path;
+
+    bool Agreed() const { return completed && !dismissed; }
 };
 
 void OnPromptCompleted(
@@ -171,6 +186,8 @@ void OnPromptCompleted(
     gboolean dismissed = TRUE;
     GVariant* result = nullptr;
     g_variant_get(parameters, "(bv)", &dismissed, &result);
+    if (g_variant_is_of_type(result, G_VARIANT_TYPE_OBJECT_PATH))
+        outcome->path = g_variant_get_string(result, nullptr);
     g_variant_unref(result);
     outcome->completed = true;
     outcome->dismissed = dismissed;
@@ -271,7 +288,8 @@ struct SecretServiceKeyStore::Connection {
         GVariant* unlocked = nullptr;
         const gchar* prompt = nullptr;
         g_variant_get(reply, "(@ao&o)", &unlocked, &prompt);
-        const bool done = std::strcmp(prompt, "/") == 0 ? g_variant_n_children(unlocked) > 0 : RunPrompt(prompt);
+        const bool done =
+            std::strcmp(prompt, "/") == 0 ? g_variant_n_children(unlocked) > 0 : RunPrompt(prompt).Agreed();
         g_variant_unref(unlocked);
         g_variant_unref(reply);
         return done;
@@ -280,7 +298,7 @@ struct SecretServiceKeyStore::Connection {
     // Shows the prompt and waits for it to complete, at most until the clock
     // runs out; then it is dismissed. A prompt that cannot be shown completes
     // as dismissed, or runs out.
-    bool RunPrompt(const char* prompt)
+    PromptOutcome RunPrompt(const char* prompt)
     {
         GMainContext* context = g_main_context_new();
         g_main_context_push_thread_default(context);
@@ -311,7 +329,46 @@ struct SecretServiceKeyStore::Connection {
         while (g_main_context_iteration(context, FALSE)) {}
         g_main_context_pop_thread_default(context);
         g_main_context_unref(context);
-        return outcome.completed && !outcome.dismissed;
+        return outcome;
+    }
+
+    // A new collection under the "default" alias, as the service's own tools
+    // make one: the service asks the user (a password for it) in its prompt.
+    // Empty when it was not made: turned down, no prompt could be shown, or
+    // refused.
+    std::string CreateDefaultCollection()
+    {
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+            g_variant_new_string(kDefaultCollectionLabel));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus.get(), ServiceName(), kServicePath,
+            "org.freedesktop.Secret.Service", "CreateCollection", g_variant_new("(a{sv}s)", &properties, "default"),
+            G_VARIANT_TYPE("(oo)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &error);
+        g_clear_error(&error);
+        if (!reply)
+            return std::string();
+        const gchar* made = nullptr;
+        const gchar* prompt = nullptr;
+        g_variant_get(reply, "(&o&o)", &made, &prompt);
+        std::string collection = std::strcmp(made, "/") != 0 ? made : "";
+        if (collection.empty() && std::strcmp(prompt, "/") != 0) {
+            const PromptOutcome outcome = RunPrompt(prompt);
+            if (outcome.Agreed() && outcome.path != "/")
+                collection = outcome.path;
+        }
+        g_variant_unref(reply);
+        return collection;
+    }
+
+    // This process's name for the service: the bus it is on and its owner there.
+    std::string ServiceIdentity() const
+    {
+        gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service.get()));
+        const std::string identity = std::string(g_dbus_connection_get_guid(bus.get())) + " " + (owner ? owner : "");
+        g_free(owner);
+        return identity;
     }
 
     const gchar* ServiceName() const { return g_dbus_proxy_get_name(G_DBUS_PROXY(service.get())); }
@@ -378,7 +435,9 @@ SecretServiceKeyStore::Status SecretServiceKeyStore::Write(const ProtectionKey& 
 {
     if (!m_connection)
         return Status::Refused;
-    const std::string collection = m_connection->DefaultCollection();
+    std::string collection = m_connection->DefaultCollection();
+    if (collection.empty())
+        collection = CreateDefaultCollection();
     if (collection.empty())
         return Status::Refused;
     if (!m_connection->IsUnlocked(collection)) {
@@ -406,10 +465,20 @@ SecretServiceKeyStore::Status SecretServiceKeyStore::Write(const ProtectionKey& 
     return created ? Status::Stored : Status::Refused;
 }
 
+std::string SecretServiceKeyStore::CreateDefaultCollection()
+{
+    if (!FirstPromptFor(m_connection->ServiceIdentity()))
+        return std::string();
+    m_connection->StartClock(PromptTime());
+    const std::string collection = m_connection->CreateDefaultCollection();
+    m_connection->StartClock(kAnswerTime);
+    return collection;
+}
+
 // Whether it worked shows when the caller reads or writes again.
 bool SecretServiceKeyStore::Unlock()
 {
-    if (!m_connection || m_connection->locked.empty() || g_unlockAsked.exchange(true))
+    if (!m_connection || m_connection->locked.empty() || !FirstPromptFor(m_connection->ServiceIdentity()))
         return false;
     m_connection->StartClock(PromptTime());
     const bool unlocked = m_connection->UnlockPaths(m_connection->locked);

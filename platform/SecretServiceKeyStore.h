@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 // The data protection key as one item of the desktop's Secret Service
 // (org.freedesktop.secrets on the session bus, through libsecret): label
@@ -12,8 +13,8 @@
 // digits, so that the keyring's own tools show and take it as text.
 //
 // Nothing here waits without bound: the calls of one store share
-// AnswerTime() (once more after an unlock prompt), and an unlock prompt gets
-// PromptTime(). A call that runs out of time is cancelled and counts as
+// AnswerTime() (once more after a prompt), and a prompt to unlock or to make
+// the default collection gets PromptTime(). A call that runs out of time is cancelled and counts as
 // unanswered.
 class SecretServiceKeyStore {
 public:
@@ -32,7 +33,7 @@ public:
 
     // What the service has, all calls of one store together, to answer.
     static std::chrono::milliseconds AnswerTime();
-    // How long an unlock prompt may stay open: long enough to type a password
+    // How long a prompt may stay open: long enough to type a password
     // where a display is there to show it, else no longer than AnswerTime().
     static std::chrono::milliseconds PromptTime();
 
@@ -55,15 +56,22 @@ public:
     Status Read(ProtectionKey& key);
 
     // A new item in the default collection; an item already there stays.
+    // Without a default collection the service is asked to make one, and
+    // shows its own prompt for it where it can; Refused when none was made.
     Status Write(const ProtectionKey& key);
 
     // Asks the service to unlock what Read or Write found locked; the
-    // service shows its own prompt where it can. Asked once per process: a
-    // prompt the user turned down is not shown again. True when the service
-    // says it unlocked; Read or Write again tell what is open.
+    // service shows its own prompt where it can. True when the service says
+    // it unlocked; Read or Write again tell what is open.
+    //
+    // A service is prompted once per process, to unlock or to make the
+    // default collection: a prompt the user turned down is not shown again.
     bool Unlock();
 
 private:
+    // The path of the collection made, empty when none was.
+    std::string CreateDefaultCollection();
+
     struct Connection;
     std::unique_ptr<Connection> m_connection;
     bool m_busLost = false;

@@ -126,15 +126,15 @@ bool IsSxmlPath(const wxString& path)
 
 std::string UnprotectSxml(const std::string& content)
 {
-    bool keyringLocked = false;
-    return UnprotectSxml(content, keyringLocked);
+    DataProtection::KeyProblem problem = DataProtection::KeyProblem::None;
+    return UnprotectSxml(content, problem);
 }
 
-std::string UnprotectSxml(const std::string& content, bool& keyringLocked)
+std::string UnprotectSxml(const std::string& content, DataProtection::KeyProblem& problem)
 {
     std::string blob = Base64Decode(content.data(), content.size());
     std::string unprotected;
-    const bool ok = DataProtection::Unprotect(blob, unprotected, keyringLocked);
+    const bool ok = DataProtection::Unprotect(blob, unprotected, problem);
     SecureWipe(blob);
     if (!ok) {
         SecureWipe(unprotected);
@@ -147,15 +147,15 @@ std::string UnprotectSxml(const std::string& content, bool& keyringLocked)
 
 bool ProtectSxml(const std::string& layer2, std::string& sxml)
 {
-    bool keyringLocked = false;
-    return ProtectSxml(layer2, sxml, keyringLocked);
+    DataProtection::KeyProblem problem = DataProtection::KeyProblem::None;
+    return ProtectSxml(layer2, sxml, problem);
 }
 
-bool ProtectSxml(const std::string& layer2, std::string& sxml, bool& keyringLocked)
+bool ProtectSxml(const std::string& layer2, std::string& sxml, DataProtection::KeyProblem& problem)
 {
-    keyringLocked = false;
+    problem = DataProtection::KeyProblem::None;
     std::string blob;
-    if (layer2.find('\0') != std::string::npos || !DataProtection::Protect(layer2, blob, keyringLocked))
+    if (layer2.find('\0') != std::string::npos || !DataProtection::Protect(layer2, blob, problem))
         return false;
     sxml = Base64Encode(blob.data(), blob.size());
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DataProtection.h"
+
 #include <wx/string.h>
 
 #include <string>
@@ -13,15 +15,14 @@ bool IsSxmlPath(const wxString& path);
 // Removes the per-user protection of an ".sxml" file's content. Empty on any
 // failure. Intermediate copies are wiped.
 std::string UnprotectSxml(const std::string& content);
-// keyringLocked: it failed because the keyring that keeps the per-user key
-// is locked or refuses.
-std::string UnprotectSxml(const std::string& content, bool& keyringLocked);
+// problem: why the per-user key could not be had, if that was the failure.
+std::string UnprotectSxml(const std::string& content, DataProtection::KeyProblem& problem);
 
 // The content of an ".sxml" file holding layer2 (the encrypted text), which
 // UnprotectSxml gives back for the current user only. False when the per-user
 // key is unavailable, or for text with a zero byte, which the reader would cut.
 bool ProtectSxml(const std::string& layer2, std::string& sxml);
-bool ProtectSxml(const std::string& layer2, std::string& sxml, bool& keyringLocked);
+bool ProtectSxml(const std::string& layer2, std::string& sxml, DataProtection::KeyProblem& problem);
 
 // The outer layer: plain decryption, then the binary account form whose
 // "ENCU" email must equal the email as typed. Empty when neither works.

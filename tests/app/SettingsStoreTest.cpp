@@ -1,7 +1,10 @@
 #include "app/SettingsStore.h"
 
+#include "app/MessageBoxSeam.h"
 #include "platform/XdgPaths.h"
 #include "tests/support/DiagnosticsFixture.h"
+#include "tests/support/KeyringPrompter.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestFiles.h"
@@ -13,6 +16,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +34,42 @@ Values Utf8(const std::vector<wxString>& values)
 
 class SettingsStoreTest : public DiagnosticsFixture {
 protected:
+    struct Box {
+        std::string caption;
+        std::string text;
+        MessageIcon icon;
+    };
+
+    void SetUp() override
+    {
+        DiagnosticsFixture::SetUp();
+        MessageBoxSeam::SetHandler([this](const wxString& caption, const wxString& text, MessageIcon icon) {
+            boxes.push_back({caption.utf8_string(), text.utf8_string(), icon});
+        });
+    }
+    void TearDown() override
+    {
+        MessageBoxSeam::SetHandler(nullptr);
+        DiagnosticsFixture::TearDown();
+    }
+
     std::string SettingsPath() const { return XdgPaths::StateFolder().utf8_string() + "tsfobbetsettings.txt"; }
+    static std::string KeyPath() { return XdgPaths::ConfigFolder().utf8_string() + "protection.key"; }
+
+    void ExpectOneBox(const std::string& text)
+    {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Choices Not Remembered");
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].icon, MessageIcon::Warning);
+    }
+
+    std::vector<Box> boxes;
 };
+
+const char* const kLockedText =
+    "Fobbet cannot remember your choices this time: the keyring that keeps the key to your saved settings is "
+    "locked.\nUnlock the keyring when it asks, or before starting Fobbet, and your choices are remembered again.";
 
 }  // namespace
 
@@ -259,4 +297,107 @@ TEST_F(SettingsStoreTest, InterruptedSaveLeavesThePreviousFile)
     EXPECT_EQ(wxS("old"), reloaded.GetSetting(wxS("key")));
     EXPECT_FALSE(reloaded.HasSetting(wxS("big"), SettingsStore::AllValues));
     EXPECT_TRUE(store.SaveSettings());
+}
+
+// A desktop whose keyring has no default keyring, or one the user does not
+// make when asked: the choices are kept with the key in the key file, and
+// the next start finds them.
+TEST_F(SettingsStoreTest, ChoicesAreRememberedWhenTheKeyringKeepsNoKey)
+{
+    for (const bool prompter : {false, true}) {
+        SCOPED_TRACE(prompter ? "making a keyring dismissed" : "no prompter to make one");
+        TempHome caseHome;
+        KeyringSession keyring(caseHome.Path() + "/keyring", KeyringSession::Kind::WithoutKeyring);
+        ASSERT_TRUE(keyring.Started());
+        std::unique_ptr<KeyringPrompter> dismissing;
+        if (prompter)
+            dismissing.reset(new KeyringPrompter(keyring.Address()));
+
+        SettingsStore store;
+        store.AddSetting(wxS("1"), wxS("dbrememberemail"));
+        store.AddSetting(wxS("me@example.com_TSEMAILPASS_"), wxS("dbemailpass"));
+        EXPECT_TRUE(store.SaveSettings());
+
+        SettingsStore nextStart;
+        nextStart.LoadSettings();
+        EXPECT_EQ(nextStart.GetSetting(wxS("dbrememberemail")), wxS("1"));
+        EXPECT_EQ(nextStart.GetSetting(wxS("dbemailpass")), wxS("me@example.com_TSEMAILPASS_"));
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// The keyring holds the key and stays locked (its prompt dismissed): one box
+// per run says why the choices are not kept, and the file whose key is
+// locked away is not replaced.
+TEST_F(SettingsStoreTest, LockedKeyringIsSaidOnceAndTheFileIsKept)
+{
+    KeyringSession keyring(home.Path() + "/keyring");
+    ASSERT_TRUE(keyring.Started());
+    {
+        SettingsStore first;
+        first.AddSetting(wxS("kept"), wxS("key"));
+        ASSERT_TRUE(first.SaveSettings());
+    }
+    const std::string before = ReadBytes(SettingsPath());
+    ASSERT_TRUE(keyring.Lock());
+    KeyringPrompter prompter(keyring.Address());
+    ASSERT_TRUE(prompter.Started());
+
+    {
+        SettingsStore neverSaved(wxString::FromUTF8(home.Path() + "/other-settings.txt"));
+        neverSaved.AddSetting(wxS("value"), wxS("key"));
+        EXPECT_FALSE(neverSaved.SaveSettings());
+        EXPECT_FALSE(neverSaved.SaveSettings());
+        ExpectOneBox(kLockedText);
+        EXPECT_NE(access((home.Path() + "/other-settings.txt").c_str(), F_OK), 0);
+    }
+
+    boxes.clear();
+    SettingsStore store;
+    store.LoadSettings();
+    ExpectOneBox(kLockedText);
+    EXPECT_FALSE(store.HasSetting(wxS("key"), SettingsStore::AllValues));
+    store.AddSetting(wxS("new"), wxS("other"));
+    EXPECT_FALSE(store.SaveSettings());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(ReadBytes(SettingsPath()), before);
+    EXPECT_EQ(prompter.Prompts().size(), 1u);
+
+    ASSERT_TRUE(keyring.Unlock());
+    SettingsStore unlocked;
+    unlocked.LoadSettings();
+    EXPECT_EQ(unlocked.GetSetting(wxS("key")), wxS("kept"));
+}
+
+// A key file that cannot serve is said in the box as what it is; never
+// silently, and the file is left for the user to mend.
+TEST_F(SettingsStoreTest, UnusableKeyFileIsSaid)
+{
+    struct Case {
+        const char* what;
+        std::string key;
+        mode_t mode;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"wrong size", std::string(31, 'k'), 0600,
+            "Fobbet cannot remember your choices this time: the key that protects your saved settings is damaged.\n"
+            "It was left as it is: restore the keyring item \"Fobbet data protection key\" or the key file from a "
+            "backup."},
+        {"readable by others", std::string(32, 'k'), 0644,
+            "Fobbet cannot remember your choices this time: the key that protects your saved settings is kept in " +
+                KeyPath() + ", which is not a plain file of yours with mode 0600, so it is not used."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        WriteBytes(KeyPath(), c.key);
+        ASSERT_EQ(chmod(KeyPath().c_str(), c.mode), 0);
+        SettingsStore store;
+        store.AddSetting(wxS("value"), wxS("key"));
+        EXPECT_FALSE(store.SaveSettings());
+        ExpectOneBox(c.text);
+        EXPECT_EQ(ReadBytes(KeyPath()), c.key);
+        EXPECT_EQ(ModeOf(KeyPath()), c.mode);
+    }
 }

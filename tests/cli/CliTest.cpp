@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -159,6 +160,43 @@ TEST_F(CliTest, ExitCodesAndOneLineErrors)
         // Neither the password nor the key it derives shows anywhere.
         EXPECT_EQ(run.err.find(Password), std::string::npos);
         EXPECT_EQ(run.err.find(generator->KeyHex()), std::string::npos);
+    }
+}
+
+// The per-user key of an ".sxml" file that is there but cannot serve is an
+// internal failure said as what it is, never a wrong password.
+TEST_F(CliTest, SxmlWithAnUnusableKeySaysWhy)
+{
+    std::string sxml;
+    ASSERT_TRUE(VaultGenerator::ProtectedDataFile(generator->DataFile(VaultForm::Xml), sxml));
+    const std::string sxmlFile = WriteFile("vault_tsn.act.sxml", sxml);
+    const std::string keyPath = home.ConfigHome() + "/fobbet/protection.key";
+    std::ifstream in(keyPath, std::ios::binary);
+    const std::string goodKey((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(goodKey.size(), 32u);
+
+    const struct {
+        const char* label;
+        std::string key;
+        mode_t mode;
+        std::string err;
+    } cases[] = {
+        {"wrong size", goodKey + "x", 0600,
+            "Damaged Key: The key that protects your saved settings and .sxml files is damaged. It was left as it is: "
+            "restore the keyring item \"Fobbet data protection key\" or the key file from a backup.\n"},
+        {"readable by others", goodKey, 0644,
+            "Key File Refused: The key that protects your saved settings and .sxml files is kept in " + keyPath +
+                ", which is not a plain file of yours with mode 0600, so it is not used. Make it one (chmod 600) and "
+                "try again.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::ofstream(keyPath, std::ios::binary | std::ios::trunc) << c.key;
+        ASSERT_EQ(chmod(keyPath.c_str(), c.mode), 0);
+        const CliRun run = Export(sxmlFile, Password + "\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(run.out.empty());
     }
 }
 

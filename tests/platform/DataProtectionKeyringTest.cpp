@@ -2,17 +2,22 @@
 #include "platform/SecretServiceKeyStore.h"
 
 #include "platform/XdgPaths.h"
+#include "tests/support/KeyringPrompter.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +30,7 @@
 namespace {
 
 const char* const kApplication = "org.fobbet.Fobbet";
+using KeyProblem = DataProtection::KeyProblem;
 
 std::string KeyPath()
 {
@@ -130,31 +136,29 @@ protected:
     static std::string Unprotected(const std::string& blob)
     {
         std::string out;
-        bool keyringLocked = true;
-        EXPECT_TRUE(DataProtection::Unprotect(blob, out, keyringLocked));
-        EXPECT_FALSE(keyringLocked);
+        KeyProblem problem = KeyProblem::NoKey;
+        EXPECT_TRUE(DataProtection::Unprotect(blob, out, problem));
+        EXPECT_EQ(problem, KeyProblem::None);
         return out;
     }
 
-    // Protecting fails as locked, and makes nothing.
-    static void ExpectNoNewKey()
+    // Protecting and opening fail for want of the key, and make nothing.
+    static void ExpectNoKey(const std::string& blob, KeyProblem expected)
     {
+        std::string out = "left over";
+        KeyProblem problem = KeyProblem::None;
+        EXPECT_FALSE(DataProtection::Unprotect(blob, out, problem));
+        EXPECT_EQ(problem, expected);
+        EXPECT_TRUE(out.empty());
         std::string made = "left over";
-        bool keyringLocked = false;
-        EXPECT_FALSE(DataProtection::Protect("new", made, keyringLocked));
-        EXPECT_TRUE(keyringLocked);
+        problem = KeyProblem::None;
+        EXPECT_FALSE(DataProtection::Protect("new", made, problem));
+        EXPECT_EQ(problem, expected);
         EXPECT_TRUE(made.empty());
     }
 
-    static void ExpectLocked(const std::string& blob)
-    {
-        std::string out = "left over";
-        bool keyringLocked = false;
-        EXPECT_FALSE(DataProtection::Unprotect(blob, out, keyringLocked));
-        EXPECT_TRUE(keyringLocked);
-        EXPECT_TRUE(out.empty());
-        ExpectNoNewKey();
-    }
+    static void ExpectNoNewKey() { ExpectNoKey(std::string(), KeyProblem::KeyringLocked); }
+    static void ExpectLocked(const std::string& blob) { ExpectNoKey(blob, KeyProblem::KeyringLocked); }
 };
 
 }  // namespace
@@ -181,7 +185,7 @@ TEST_F(DataProtectionKeyringTest, KeyIsOneKeyringItemAndNoFileIsMade)
     // The item's key is the key: as a key file where no keyring answers, it
     // opens what was protected, as it would on another machine.
     TempHome otherMachine;
-    WriteBytes(KeyPath(), FromHex(item.secret));
+    WritePrivateBytes(KeyPath(), FromHex(item.secret));
     EXPECT_EQ(Unprotected(first), "settings");
 }
 
@@ -212,7 +216,7 @@ TEST_F(DataProtectionKeyringTest, KeyFileStaysUnlessTheItemHoldsItsKey)
     const std::string itemKey = OnlyItem(keyring).secret;
 
     std::string otherKey(32, '\x5a');
-    WriteBytes(KeyPath(), otherKey);
+    WritePrivateBytes(KeyPath(), otherKey);
     std::string underFile;
     {
         KeyringSession refusing(KeyringFolder("refusing"), KeyringSession::Kind::WithoutKeyring);
@@ -228,6 +232,8 @@ TEST_F(DataProtectionKeyringTest, KeyFileStaysUnlessTheItemHoldsItsKey)
     EXPECT_EQ(OnlyItem(keyring).secret, itemKey);
 }
 
+// The item is behind a lock the user does not lift: the keyring's own prompt
+// is shown once and dismissed, and nothing is made beside the item.
 TEST_F(DataProtectionKeyringTest, LockedKeyringWithoutFileMakesNoKeyAndLosesNothing)
 {
     KeyringSession keyring(KeyringFolder());
@@ -235,19 +241,142 @@ TEST_F(DataProtectionKeyringTest, LockedKeyringWithoutFileMakesNoKeyAndLosesNoth
     const std::string blob = Protected("kept");
     const std::string itemKey = OnlyItem(keyring).secret;
     ASSERT_TRUE(keyring.Lock());
+    KeyringPrompter prompter(keyring.Address());
+    ASSERT_TRUE(prompter.Started());
 
-    // The unlock prompt cannot be shown here: it ends as still locked, and
-    // soon.
     const auto start = std::chrono::steady_clock::now();
     ExpectLocked(blob);
     EXPECT_LT(std::chrono::steady_clock::now() - start,
         SecretServiceKeyStore::PromptTime() + 2 * SecretServiceKeyStore::AnswerTime() + std::chrono::seconds(5));
     EXPECT_FALSE(KeyFileExists());
     EXPECT_EQ(keyring.ItemsOf(kApplication).size(), 1u);
+    const std::vector<KeyringPrompter::Prompt> prompts = prompter.Prompts();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].type, "password");
+    EXPECT_EQ(prompts[0].message, "Authentication required");
 
     ASSERT_TRUE(keyring.Unlock());
     EXPECT_EQ(Unprotected(blob), "kept");
     EXPECT_EQ(OnlyItem(keyring).secret, itemKey);
+}
+
+// The service keeps no key of ours and none is stored: the key is a file, as
+// without a service, and moves in once the keyring takes it. The keyring's
+// own prompt is shown once, where a prompter is there to show it.
+TEST_F(DataProtectionKeyringTest, ServiceThatStoresNothingLeavesTheKeyToTheFile)
+{
+    struct Case {
+        const char* what;
+        KeyringSession::Kind kind;
+        bool locked;
+        bool prompter;
+        const char* promptMessage;
+    };
+    const Case cases[] = {
+        {"no default keyring, no prompter to make one", KeyringSession::Kind::WithoutKeyring, false, false, ""},
+        {"no default keyring, making one dismissed", KeyringSession::Kind::WithoutKeyring, false, true,
+            "Choose password for new keyring"},
+        {"default keyring locked, unlocking dismissed", KeyringSession::Kind::Unlocked, true, true,
+            "Authentication required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome caseHome;
+        KeyringSession keyring(caseHome.Path() + "/keyring", c.kind);
+        ASSERT_TRUE(keyring.Started());
+        if (c.locked) {
+            ASSERT_TRUE(keyring.Lock());
+        }
+        std::unique_ptr<KeyringPrompter> prompter;
+        if (c.prompter)
+            prompter.reset(new KeyringPrompter(keyring.Address()));
+
+        const std::string first = Protected("first");
+        const std::string second = Protected("second");
+        EXPECT_TRUE(KeyFileExists());
+        EXPECT_EQ(ModeOf(KeyPath()), 0600u);
+        EXPECT_TRUE(keyring.ItemsOf(kApplication).empty());
+        EXPECT_EQ(Unprotected(first), "first");
+        if (prompter) {
+            const std::vector<KeyringPrompter::Prompt> prompts = prompter->Prompts();
+            ASSERT_EQ(prompts.size(), 1u);
+            EXPECT_EQ(prompts[0].message, c.promptMessage);
+        }
+        if (!c.locked)
+            continue;
+        const std::string fileKey = ReadBytes(KeyPath());
+        ASSERT_TRUE(keyring.Unlock());
+        EXPECT_EQ(Unprotected(second), "second");
+        EXPECT_EQ(OnlyItem(keyring).secret, Hex(fileKey));
+        EXPECT_FALSE(KeyFileExists());
+    }
+}
+
+// The user makes the default keyring, or unlocks it, at the keyring's own
+// prompt: the key is its item, and no file is made.
+TEST_F(DataProtectionKeyringTest, KeyringMadeOrUnlockedAtThePromptTakesTheKey)
+{
+    struct Case {
+        const char* what;
+        KeyringSession::Kind kind;
+        const char* password;
+        const char* promptMessage;
+    };
+    const Case cases[] = {
+        {"no default keyring, one made", KeyringSession::Kind::WithoutKeyring, "a new keyring password",
+            "Choose password for new keyring"},
+        {"default keyring locked, unlocked", KeyringSession::Kind::Unlocked, KeyringSession::LoginPassword,
+            "Authentication required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TempHome caseHome;
+            KeyringSession keyring(caseHome.Path() + "/keyring", c.kind);
+            ASSERT_TRUE(keyring.Started());
+            if (c.kind == KeyringSession::Kind::Unlocked) {
+                ASSERT_TRUE(keyring.Lock());
+            }
+            KeyringPrompter prompter(keyring.Address(), c.password);
+            ASSERT_TRUE(prompter.Started());
+
+            const std::string blob = Protected("in the keyring");
+            EXPECT_FALSE(KeyFileExists());
+            EXPECT_EQ(OnlyItem(keyring).secret.size(), 64u);
+            EXPECT_EQ(Unprotected(blob), "in the keyring");
+            const std::vector<KeyringPrompter::Prompt> prompts = prompter.Prompts();
+            ASSERT_FALSE(prompts.empty());
+            EXPECT_EQ(prompts[0].message, c.promptMessage);
+        }
+        // The keyring's signals about what it made hold the session bus
+        // until they are dispatched, as the program's main loop does: else
+        // the next case's bus would be taken for one that went away.
+        while (g_main_context_iteration(nullptr, FALSE)) {}
+    }
+}
+
+// An item that holds no key is reported as a damaged key and left alone; a
+// good key file beside it still serves.
+TEST_F(DataProtectionKeyringTest, DamagedItemIsReportedAndDoesNotHideAKeyFile)
+{
+    const std::string damaged[] = {"0123abcd", std::string(62, 'a'), std::string(66, 'a'), std::string(64, 'g')};
+    for (const std::string& secret : damaged) {
+        SCOPED_TRACE(secret);
+        TempHome caseHome;
+        KeyringSession keyring(caseHome.Path() + "/keyring");
+        ASSERT_TRUE(keyring.Started());
+        ASSERT_TRUE(keyring.Store({"Fobbet data protection key", secret,
+            {{"application", kApplication}, {"purpose", "data-protection-key"}}}));
+
+        ExpectNoKey(std::string(40, 'x'), KeyProblem::KeyDamaged);
+        EXPECT_FALSE(KeyFileExists());
+
+        const std::string fileKey(32, '\x22');
+        WritePrivateBytes(KeyPath(), fileKey);
+        EXPECT_EQ(Unprotected(Protected("with the file key")), "with the file key");
+        EXPECT_EQ(ReadBytes(KeyPath()), fileKey);
+        EXPECT_EQ(OnlyItem(keyring).secret, secret);
+    }
 }
 
 TEST_F(DataProtectionKeyringTest, LockedKeyringUsesTheKeyFileAndTakesItInOnceUnlocked)
@@ -270,17 +399,71 @@ TEST_F(DataProtectionKeyringTest, LockedKeyringUsesTheKeyFileAndTakesItInOnceUnl
     EXPECT_EQ(Unprotected(before), "protected before");
 }
 
-TEST_F(DataProtectionKeyringTest, RefusingServiceMakesNoKeyButServesAKeyFile)
+// A key file that is not a plain file of this user's with mode 0600 is
+// refused, one of the wrong size is a damaged key: either is left as it is,
+// is never moved into a keyring, and is never waited on.
+TEST_F(DataProtectionKeyringTest, UnsafeOrDamagedKeyFileIsReportedAndLeftAlone)
 {
-    KeyringSession keyring(KeyringFolder(), KeyringSession::Kind::WithoutKeyring);
-    ASSERT_TRUE(keyring.Started());
-    ExpectNoNewKey();
-    EXPECT_FALSE(KeyFileExists());
+    const std::string goodKey(32, '\x33');
+    struct Case {
+        const char* what;
+        KeyProblem problem;
+        std::function<void(const std::string& path)> make;
+    };
+    std::vector<Case> cases = {
+        {"a FIFO", KeyProblem::KeyFileRefused, [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+        {"a folder", KeyProblem::KeyFileRefused, [](const std::string& path) { mkdir(path.c_str(), 0700); }},
+        {"a link to a private key file", KeyProblem::KeyFileRefused,
+            [&goodKey](const std::string& path) {
+                WritePrivateBytes(path + ".real", goodKey);
+                symlink((path + ".real").c_str(), path.c_str());
+            }},
+        {"readable by others", KeyProblem::KeyFileRefused,
+            [&goodKey](const std::string& path) {
+                WritePrivateBytes(path, goodKey);
+                chmod(path.c_str(), 0644);
+            }},
+        {"31 bytes", KeyProblem::KeyDamaged, [](const std::string& path) { WritePrivateBytes(path, "short"); }},
+        {"33 bytes", KeyProblem::KeyDamaged,
+            [&goodKey](const std::string& path) { WritePrivateBytes(path, goodKey + "x"); }},
+    };
+    if (geteuid() == 0) {
+        cases.push_back({"another user's", KeyProblem::KeyFileRefused, [&goodKey](const std::string& path) {
+                             WritePrivateBytes(path, goodKey);
+                             EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+                         }});
+    }
+    for (const bool withKeyring : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withKeyring ? " beside a keyring" : " without a keyring"));
+            TempHome caseHome;
+            std::unique_ptr<KeyringSession> keyring;
+            if (withKeyring) {
+                keyring.reset(new KeyringSession(caseHome.Path() + "/keyring"));
+                ASSERT_TRUE(keyring->Started());
+            }
+            c.make(KeyPath());
+            struct stat before {};
+            ASSERT_EQ(lstat(KeyPath().c_str(), &before), 0);
 
-    const std::string fileKey(32, '\x11');
-    WriteBytes(KeyPath(), fileKey);
-    EXPECT_EQ(Unprotected(Protected("with the file key")), "with the file key");
-    EXPECT_EQ(ReadBytes(KeyPath()), fileKey);
+            auto checked = std::async(std::launch::async, [&c] { ExpectNoKey(std::string(40, 'x'), c.problem); });
+            if (checked.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                ADD_FAILURE() << "waits on the key file";
+                while (checked.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                    close(open(KeyPath().c_str(), O_WRONLY | O_NONBLOCK));
+            }
+            checked.get();
+
+            struct stat after {};
+            ASSERT_EQ(lstat(KeyPath().c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_size, before.st_size);
+            if (keyring) {
+                EXPECT_TRUE(keyring->ItemsOf(kApplication).empty());
+            }
+        }
+    }
 }
 
 // GLib keeps a process's session bus connection while anyone holds it, and

@@ -148,6 +148,8 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
+const char* const KeyringSession::LoginPassword = kPassword;
+
 KeyringSession::KeyringSession(const std::string& folder, Kind kind) : m_folder(folder)
 {
     const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -281,6 +283,18 @@ bool KeyringSession::Unlock()
     if (reply)
         g_variant_unref(reply);
     return reply != nullptr;
+}
+
+bool KeyringSession::Store(const Item& item) const
+{
+    std::string command = "secret-tool store --label='" + item.label + "'";
+    for (const auto& attribute : item.attributes)
+        command += " '" + attribute.first + "' '" + attribute.second + "'";
+    FILE* input = popen(command.c_str(), "w");
+    if (!input)
+        return false;
+    std::fwrite(item.secret.data(), 1, item.secret.size(), input);
+    return pclose(input) == 0;
 }
 
 std::vector<KeyringSession::Item> KeyringSession::ItemsOf(const std::string& application) const

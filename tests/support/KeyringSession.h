@@ -6,7 +6,8 @@
 
 // A desktop keyring of a test's own: a private session bus (dbus-run-session)
 // with gnome-keyring-daemon's Secret Service on it, keeping its keyrings under
-// folder. No display reaches it, so an unlock prompt cannot be shown. For its
+// folder. No display reaches it, so its prompts cannot be shown unless a
+// KeyringPrompter answers them. For its
 // lifetime DBUS_SESSION_BUS_ADDRESS names that bus, in this process and in
 // the programs it starts; the old value comes back afterwards.
 class KeyringSession {
@@ -24,6 +25,9 @@ public:
         std::map<std::string, std::string> attributes;
     };
 
+    // The login keyring's password.
+    static const char* const LoginPassword;
+
     KeyringSession(const std::string& folder, Kind kind = Kind::Unlocked);
     ~KeyringSession();
     KeyringSession(const KeyringSession&) = delete;
@@ -37,6 +41,9 @@ public:
     bool Lock();
     // Unlocks it with its password, without a prompt.
     bool Unlock();
+
+    // Stores an item in the default keyring with the keyring's own tool.
+    bool Store(const Item& item) const;
 
     // The items whose application attribute is value, locked ones too.
     std::vector<Item> ItemsOf(const std::string& application) const;

@@ -28,3 +28,10 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+// As the program keeps its private files: mode 0600.
+inline void WritePrivateBytes(const std::string& path, const std::string& bytes)
+{
+    WriteBytes(path, bytes);
+    chmod(path.c_str(), 0600);
+}

@@ -6,8 +6,10 @@
 #include "crypto/Codecs.h"
 #include "crypto/VaultCrypto.h"
 #include "platform/DataProtection.h"
+#include "platform/XdgPaths.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ui/FakeUser.h"
 #include "tests/ui/VaultFixture.h"
 #include "vault/VaultParser.h"
@@ -221,6 +223,53 @@ TEST_F(LocalDataOpenerTest, ProtectedFileBehindALockedKeyringSaysSo)
     EXPECT_TRUE(user.documents.empty());
 
     ASSERT_TRUE(keyring.Unlock());
+    user = FakeUser();
+    Open(path);
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(user.documents.size(), 1u);
+}
+
+// A key that is there but cannot serve is said as what it is: never as a
+// failed decryption, which tells the user the password is wrong.
+TEST_F(LocalDataOpenerTest, ProtectedFileWithAnUnusableKeySaysWhy)
+{
+    std::string blob;
+    ASSERT_TRUE(DataProtection::Protect(Encrypt(key, SampleXml()), blob));
+    const std::string path = WriteFile("data_tsn.act.sxml", Base64Encode(blob.data(), blob.size()));
+    const std::string keyPath = XdgPaths::ConfigFolder().utf8_string() + "protection.key";
+    const std::string goodKey = ReadBytes(keyPath);
+    ASSERT_EQ(goodKey.size(), 32u);
+
+    struct Case {
+        const char* what;
+        std::string key;
+        mode_t mode;
+        wxString caption;
+        wxString text;
+    };
+    const Case cases[] = {
+        {"wrong size", goodKey.substr(0, 31), 0600, wxS("Damaged Key"),
+            wxS("The key that protects your saved settings and .sxml files is damaged.\nIt was left as it is: restore "
+                "the keyring item \"Fobbet data protection key\" or the key file from a backup.")},
+        {"readable by others", goodKey, 0644, wxS("Key File Refused"),
+            wxS("The key that protects your saved settings and .sxml files is kept in ") + wxString::FromUTF8(keyPath) +
+                wxS(", which is not a plain file of yours with mode 0600, so it is not used.\nMake it one (chmod 600) "
+                    "and try again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(keyPath, c.key);
+        ASSERT_EQ(chmod(keyPath.c_str(), c.mode), 0);
+        user = FakeUser();
+        Open(path);
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].caption, c.caption);
+        EXPECT_EQ(user.messages[0].text, c.text);
+        EXPECT_EQ(user.messages[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(user.documents.empty());
+    }
+
+    WritePrivateBytes(keyPath, goodKey);
     user = FakeUser();
     Open(path);
     EXPECT_TRUE(user.messages.empty());

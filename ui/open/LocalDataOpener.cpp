@@ -7,6 +7,7 @@
 #include "crypto/Codecs.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/VaultCrypto.h"
+#include "platform/ProtectionKeyFile.h"
 #include "ui/open/OpenUser.h"
 #include "ui/open/OtpChecks.h"
 #include "ui/open/SecretText.h"
@@ -32,6 +33,14 @@ const wxString LocalDataOpener::KeyringLockedCaption = wxS("Keyring Locked");
 const wxString LocalDataOpener::KeyringLockedText =
     wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked or "
         "refused access.\nUnlock the keyring and try again.");
+const wxString LocalDataOpener::KeyDamagedCaption = wxS("Damaged Key");
+const wxString LocalDataOpener::KeyDamagedText =
+    wxS("The key that protects your saved settings and .sxml files is damaged.\nIt was left as it is: restore the "
+        "keyring item \"Fobbet data protection key\" or the key file from a backup.");
+const wxString LocalDataOpener::KeyFileRefusedCaption = wxS("Key File Refused");
+const wxString LocalDataOpener::KeyFileRefusedText =
+    wxS("The key that protects your saved settings and .sxml files is kept in %s, which is not a plain file of "
+        "yours with mode 0600, so it is not used.\nMake it one (chmod 600) and try again.");
 const char* const LocalDataOpener::YubiKeyOfflineConstant = "OrchidTulipMint";
 
 namespace {
@@ -103,6 +112,28 @@ std::vector<wxString> ListFiles(const wxString& folder)
 
 }  // namespace
 
+bool LocalDataOpener::KeyProblemMessage(DataProtection::KeyProblem problem, wxString& caption, wxString& text)
+{
+    switch (problem) {
+    case DataProtection::KeyProblem::KeyringLocked:
+        caption = wxGetTranslation(KeyringLockedCaption);
+        text = wxGetTranslation(KeyringLockedText);
+        return true;
+    case DataProtection::KeyProblem::KeyDamaged:
+        caption = wxGetTranslation(KeyDamagedCaption);
+        text = wxGetTranslation(KeyDamagedText);
+        return true;
+    case DataProtection::KeyProblem::KeyFileRefused:
+        caption = wxGetTranslation(KeyFileRefusedCaption);
+        text = wxString::Format(wxGetTranslation(KeyFileRefusedText), wxString::FromUTF8(ProtectionKeyFile::Path()));
+        return true;
+    case DataProtection::KeyProblem::None:
+    case DataProtection::KeyProblem::NoKey:
+        break;
+    }
+    return false;
+}
+
 LocalDataOpener::LocalDataOpener(Properties& properties, OpenUser& user) : m_properties(properties), m_user(user)
 {
 }
@@ -121,11 +152,12 @@ void LocalDataOpener::OpenLocalData(const wxString& email, const wxString& key, 
         return;
     }
     if (IsSxmlPath(path)) {
-        bool keyringLocked = false;
-        content = UnprotectSxml(content, keyringLocked);
-        if (keyringLocked) {
-            m_user.ShowMessage(
-                wxGetTranslation(KeyringLockedCaption), wxGetTranslation(KeyringLockedText), MessageIcon::Error);
+        DataProtection::KeyProblem problem = DataProtection::KeyProblem::None;
+        content = UnprotectSxml(content, problem);
+        wxString caption;
+        wxString text;
+        if (KeyProblemMessage(problem, caption, text)) {
+            m_user.ShowMessage(caption, text, MessageIcon::Error);
             return;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DataProtection.h"
+
 #include <wx/string.h>
 
 #include <string>
@@ -24,6 +26,16 @@ public:
     // that stays locked; fobbet-cli prints the same when it cannot write one.
     static const wxString KeyringLockedCaption;  // "Keyring Locked"
     static const wxString KeyringLockedText;
+    // The per-user key is there but is no key: never a wrong password.
+    static const wxString KeyDamagedCaption;  // "Damaged Key"
+    static const wxString KeyDamagedText;
+    // The key file is not a plain file of the user's with mode 0600.
+    static const wxString KeyFileRefusedCaption;  // "Key File Refused"
+    static const wxString KeyFileRefusedText;  // %s: the key file's path
+
+    // The box for a per-user key that could not be had, translated; false
+    // when the problem is none the user can act on.
+    static bool KeyProblemMessage(DataProtection::KeyProblem problem, wxString& caption, wxString& text);
 
     // Shared with the service, which derives the same YubiKey offline key.
     static const char* const YubiKeyOfflineConstant;  // "OrchidTulipMint"

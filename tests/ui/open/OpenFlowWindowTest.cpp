@@ -270,7 +270,8 @@ TEST_F(OpenFlowWindowTest, AFailedSecondOpenLeavesTheOpenVaultItsKey)
 }
 
 // The key of an ".sxml" file behind a keyring that stays locked (no prompt
-// can be shown here): a box says so, and the file opens once it is unlocked.
+// can be shown here): a box says so, another that the choices are not
+// remembered, and the file opens once it is unlocked.
 TEST_F(OpenFlowWindowTest, ProtectedFileBehindALockedKeyringSaysSoInABox)
 {
     KeyringSession keyring(HomeFile("keyring"));
@@ -283,15 +284,17 @@ TEST_F(OpenFlowWindowTest, ProtectedFileBehindALockedKeyringSaysSoInABox)
     ASSERT_TRUE(keyring.Lock());
 
     dialogs.SetNextAnswer(wxID_OK);
+    dialogs.SetNextAnswer(wxID_OK);
     OpenFile(vault, "file password", path);
     RunFor(std::chrono::milliseconds(100));
     ExpectStillOpen(vault.Email());
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].caption, wxS("Keyring Locked"));
-    EXPECT_EQ(dialogs.shown[0].text,
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].caption, wxS("Choices Not Remembered"));
+    EXPECT_EQ(dialogs.shown[1].caption, wxS("Keyring Locked"));
+    EXPECT_EQ(dialogs.shown[1].text,
         wxS("The key that protects Fobbet's settings and .sxml files is kept in your keyring, which is locked or "
             "refused access.\nUnlock the keyring and try again."));
-    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs.shown[1].icon, MessageIcon::Error);
 
     ASSERT_TRUE(keyring.Unlock());
     OpenFile(vault, "file password", path);
