@@ -27,6 +27,8 @@ const wxString SettingsStore::KeyFileRefusedText =
         "which is not a plain file of yours with mode 0600, so it is not used.");
 const wxString SettingsStore::NoKeyText =
     wxS("Fobbet cannot remember your choices this time: no key to protect your saved settings could be made.");
+const wxString SettingsStore::NotWrittenText =
+    wxS("Fobbet cannot remember your choices this time: the settings file %s could not be written.");
 
 namespace {
 
@@ -183,12 +185,19 @@ bool SettingsStore::SaveSettings()
         ShowKeyProblem(problem);
         return false;
     }
-    return WriteBufferToFile(blob, m_path);
+    if (WriteBufferToFile(blob, m_path))
+        return true;
+    ShowNotRemembered(wxString::Format(wxGetTranslation(NotWrittenText), m_path));
+    return false;
 }
 
 void SettingsStore::ShowKeyProblem(KeyProblem problem)
 {
-    const wxString text = KeyProblemText(problem);
+    ShowNotRemembered(KeyProblemText(problem));
+}
+
+void SettingsStore::ShowNotRemembered(const wxString& text)
+{
     if (m_problemShown || text.empty())
         return;
     m_problemShown = true;

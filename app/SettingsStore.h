@@ -13,9 +13,9 @@
 // current user. Nothing is saved implicitly; whoever changes the table saves
 // it. Not thread-safe: the GUI thread owns it.
 //
-// When the key that protects the file cannot be had, the store says so once,
-// in a box through MessageBoxSeam, and the program goes on without its
-// memory. A file it could not read for that reason is not replaced.
+// When the key that protects the file cannot be had, or the file cannot be
+// written, the store says so once, in a box through MessageBoxSeam, and the
+// program goes on without its memory. A file it could not read for that reason is not replaced.
 class SettingsStore {
 public:
     // Marker for RemoveSetting and HasSetting: the key itself, with all its values.
@@ -27,6 +27,7 @@ public:
     static const wxString KeyDamagedText;
     static const wxString KeyFileRefusedText;  // %s: the key file's path
     static const wxString NoKeyText;
+    static const wxString NotWrittenText;  // %s: the settings file's path
 
     using Table = std::map<wxString, std::vector<wxString>>;
 
@@ -71,6 +72,8 @@ public:
 private:
     void Wipe();
     void ShowKeyProblem(DataProtection::KeyProblem problem);
+    // Once per store: later failures add nothing the user does not know.
+    void ShowNotRemembered(const wxString& text);
 
     wxString m_path;
     Table m_table;

@@ -241,7 +241,8 @@ TEST_F(SettingsStoreTest, FileIsUnreadableUnderAnotherKey)
     EXPECT_TRUE(Collected().empty());
 }
 
-// A disk that fills up during the save leaves the previous file whole.
+// A disk that fills up during the save leaves the previous file whole, and
+// the user is told that the choices were not remembered.
 TEST_F(SettingsStoreTest, FailedSaveKeepsTheOldFile)
 {
     SettingsStore store;
@@ -264,6 +265,8 @@ TEST_F(SettingsStoreTest, FailedSaveKeepsTheOldFile)
     EXPECT_NE(std::string::npos, reports[0].find(" byteswritten=65536 path=" + SettingsPath() + "_TSMSG_"))
         << reports[0];
     EXPECT_EQ(before, ReadBytes(SettingsPath()));
+    ExpectOneBox("Fobbet cannot remember your choices this time: the settings file " + SettingsPath() +
+        " could not be written.");
     SettingsStore reloaded;
     reloaded.LoadSettings();
     EXPECT_EQ(wxS("old"), reloaded.GetSetting(wxS("key")));
