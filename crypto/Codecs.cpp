@@ -151,19 +151,18 @@ std::string Base64Encode(const void* data, size_t n)
     return text;
 }
 
+// Characters after the last complete group are never decoded, so they
+// count for nothing: a count that took them in would claim bytes that were
+// never written.
 size_t Base64DecodedLength(const char* text, size_t length)
 {
-    if (text == nullptr || length == 0)
+    const size_t whole = length / 4 * 4;
+    if (text == nullptr || whole == 0)
         return 0;
     size_t padding = 0;
-    if (text[length - 1] == '=') {
-        padding = 1;
-        if (length > 1 && text[length - 2] == '=')
-            padding = 2;
-    }
-    // floor(3 * (length - padding) / 4), computed without overflow.
-    const size_t kept = length - padding;
-    return kept / 4 * 3 + (kept % 4) * 3 / 4;
+    if (text[whole - 1] == '=')
+        padding = text[whole - 2] == '=' ? 2 : 1;
+    return whole / 4 * 3 - padding;
 }
 
 size_t Base64Decode(unsigned char* out, const char* text, size_t length)

@@ -54,7 +54,8 @@ void Base64EncodeInto(char* out, const void* data, size_t n);
 
 // Decodes complete groups of four; bad characters count as 0, characters
 // after the last complete group are ignored. out needs room for at least
-// length bytes, zero-filled. Returns floor(3 * (length - padding) / 4).
+// length bytes. Returns the number of bytes decoded: three for each group,
+// less one for each "=" that ends the last group (at most two).
 size_t Base64Decode(unsigned char* out, const char* text, size_t length);
 // What Base64Decode returns for the text, without decoding it.
 size_t Base64DecodedLength(const char* text, size_t length);

@@ -1,5 +1,6 @@
 #include "platform/CrashHandler.h"
 
+#include "platform/MapsReader.h"
 #include "platform/ProcessModules.h"
 #include "platform/SignalSafeWriter.h"
 
@@ -25,7 +26,7 @@
 extern char** environ;
 
 // Everything below that runs at a crash uses only async-signal-safe calls
-// (open, read, write, unlink, fcntl, sigaction, sigprocmask, execve) on
+// (open, read, write, close, unlink, fcntl, sigaction, sigprocmask, execve) on
 // buffers prepared beforehand or in static storage, plus backtrace(), which is
 // called once at install time so that its lazy loading of the unwinder is done
 // before any crash; unwinding itself finds frames without taking the loader
@@ -57,6 +58,7 @@ struct Prepared {
 Prepared g_prepared;
 void* g_frames[MaxFrames];
 int g_frameModule[MaxFrames];
+MapsReader g_maps;
 
 std::atomic<bool> g_installed{false};
 std::atomic<bool> g_crashed{false};
@@ -104,24 +106,108 @@ const char* SignalName(int signal)
     }
 }
 
-// The frames of the crashed code, starting at the faulting instruction when
-// the unwinder passed through the signal frame; otherwise all of them.
-int CollectFrames(const void* context, int& first)
+// What the mapping that holds an address allows; nothing when none does.
+struct Access {
+    bool readable = false;
+    bool executable = false;
+};
+
+Access AccessAt(uintptr_t address)
 {
-    int count = backtrace(g_frames, MaxFrames);
-    const uintptr_t pc = ContextPc(context);
-    first = 0;
-    if (count <= 0 && pc != 0) {
-        g_frames[0] = reinterpret_cast<void*>(pc);
-        return 1;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (pc != 0 && reinterpret_cast<uintptr_t>(g_frames[i]) == pc) {
-            first = i;
+    Access access;
+    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return access;
+    g_maps.Start(fd);
+    MapsReader::Mapping mapping;
+    while (g_maps.Next(mapping)) {
+        if (address >= mapping.start && address < mapping.end) {
+            access.readable = mapping.readable;
+            access.executable = mapping.executable;
             break;
         }
     }
-    return std::max(count, 0);
+    close(fd);
+    return access;
+}
+
+// A call through a null or dangling pointer stops where there is no code:
+// the unwinder finds no frame there and ends at the signal frame, so only
+// the handler's own frames would be reported. The call left its return
+// address on top of the stack (x86) or in the link register (ARM): the
+// interrupted context is made to have returned there, and the unwinder goes
+// on from the caller. The context is never resumed. True when it was changed.
+bool ReturnToCaller(void* context)
+{
+    if (!context || AccessAt(ContextPc(context)).executable)
+        return false;
+    auto* user = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
+    greg_t& pc = user->uc_mcontext.gregs[REG_RIP];
+    greg_t& sp = user->uc_mcontext.gregs[REG_RSP];
+#else
+    greg_t& pc = user->uc_mcontext.gregs[REG_EIP];
+    greg_t& sp = user->uc_mcontext.gregs[REG_ESP];
+#endif
+    const auto top = static_cast<uintptr_t>(sp);
+    if (!AccessAt(top).readable || !AccessAt(top + sizeof(uintptr_t) - 1).readable)
+        return false;
+    const uintptr_t caller = *reinterpret_cast<const uintptr_t*>(top);
+    if (!AccessAt(caller).executable)
+        return false;
+    pc = static_cast<greg_t>(caller);
+    sp = static_cast<greg_t>(top + sizeof(uintptr_t));
+    return true;
+#elif defined(__aarch64__)
+    const auto caller = static_cast<uintptr_t>(user->uc_mcontext.regs[30]);
+    if (!AccessAt(caller).executable)
+        return false;
+    user->uc_mcontext.pc = caller;
+    return true;
+#else
+    (void)user;
+    return false;
+#endif
+}
+
+// Puts address in front of the frames, dropping the last one when they are full.
+void PrependFrame(uintptr_t address, int& count)
+{
+    count = std::min(count, MaxFrames - 1);
+    std::memmove(&g_frames[1], &g_frames[0], static_cast<size_t>(count) * sizeof g_frames[0]);
+    g_frames[0] = reinterpret_cast<void*>(address);
+    ++count;
+}
+
+// The frames of the crashed code, starting at the faulting instruction when
+// the unwinder passed through the signal frame; otherwise all of them. When
+// the program stopped outside any code, that address comes first and the
+// frames from its caller's return address on follow.
+int CollectFrames(void* context, int& first)
+{
+    const uintptr_t stopped = ContextPc(context);
+    const bool returned = ReturnToCaller(context);
+    const uintptr_t pc = ContextPc(context);
+    int count = std::max(backtrace(g_frames, MaxFrames), 0);
+    first = -1;
+    for (int i = 0; i < count && pc != 0 && first < 0; ++i) {
+        if (reinterpret_cast<uintptr_t>(g_frames[i]) == pc)
+            first = i;
+    }
+    if (first < 0 && pc != 0 && (count == 0 || returned)) {
+        PrependFrame(pc, count);
+        first = 0;
+    }
+    first = std::max(first, 0);
+    if (!returned)
+        return count;
+    // In place of the signal frame, which comes before the interrupted one.
+    if (first > 0)
+        g_frames[--first] = reinterpret_cast<void*>(stopped);
+    else
+        PrependFrame(stopped, count);
+    return count;
 }
 
 void WriteCause(SignalSafeWriter& out, int signal, const siginfo_t* info)
@@ -143,7 +229,7 @@ void WriteCause(SignalSafeWriter& out, int signal, const siginfo_t* info)
         out.Text("address ").Hex(reinterpret_cast<uintptr_t>(info->si_addr)).Char('\n');
 }
 
-void WriteStack(SignalSafeWriter& out, const void* context)
+void WriteStack(SignalSafeWriter& out, void* context)
 {
     int first = 0;
     const int count = CollectFrames(context, first);
@@ -171,7 +257,7 @@ void WriteStack(SignalSafeWriter& out, const void* context)
 
 // The old report is removed first, so the new one is always created afresh
 // with mode 0600 and never written through a link someone left in its place.
-void WriteReport(int signal, const siginfo_t* info, const void* context)
+void WriteReport(int signal, const siginfo_t* info, void* context)
 {
     unlink(g_prepared.reportPath);
     const int fd = open(g_prepared.reportPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -209,7 +295,7 @@ void WriteReport(int signal, const siginfo_t* info, const void* context)
 
 // The first crash hands over to the reporter; a crash on another thread
 // meanwhile waits until execve ends every thread.
-[[noreturn]] void HandOver(int signal, const siginfo_t* info, const void* context)
+[[noreturn]] void HandOver(int signal, const siginfo_t* info, void* context)
 {
     if (g_crashed.exchange(true)) {
         for (;;)

@@ -10,8 +10,9 @@
 //
 // The report holds the cause, the faulting address, the stack as addresses
 // with module offsets, the build ids of those modules and the program
-// version. It never holds memory contents: registers, stack bytes and heap
-// may carry decrypted secrets.
+// version. Where the program stopped outside any code (a call through a null
+// or dangling pointer), the stack goes on from the caller's return address. It never holds memory contents: registers,
+// stack bytes and heap may carry decrypted secrets.
 class CrashHandler {
 public:
     struct Setup {

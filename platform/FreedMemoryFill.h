@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Memory the process frees keeps nothing of what it held: the C allocator
 // overwrites every block as it is freed (M_PERTURB), which covers what the
 // toolkit, GTK and Pango copy out of our texts and free again, where no wipe
@@ -25,4 +27,19 @@ public:
     // The environment that turns the caches off.
     static const char* const TunablesValue;  // "glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1"
     static const char* const SliceValue;  // "always-malloc"
+
+    // Whether GLIBC_TUNABLES with this value (null when unset) gives every
+    // tunable of TunablesValue its value there, as the C library reads the
+    // list: "name=value" items separated by ":", the last one of a name
+    // winning.
+    static bool TunablesArranged(const char* tunables);
+    // The value with TunablesValue after the user's settings, where it wins.
+    static std::string TunablesArrangedFrom(const char* tunables);
+    // Whether G_SLICE with this value (null when unset) turns SliceValue on,
+    // as GLib reads it: options separated by any of ":;, \t", matched
+    // without regard to case or to "_" against "-", where "all" turns on
+    // every option except those named.
+    static bool SliceArranged(const char* slice);
+    // The value with SliceValue on and the user's other options kept.
+    static std::string SliceArrangedFrom(const char* slice);
 };

@@ -89,6 +89,7 @@ bool MapsReader::Parse(Mapping& out) const
     if (!ParseHex(p, out.start) || *p++ != '-' || !ParseHex(p, out.end) || *p++ != ' ')
         return false;
     out.readable = p[0] == 'r';
+    out.executable = p[0] != '\0' && p[1] != '\0' && p[2] == 'x';
     SkipField(p);
     if (!ParseHex(p, out.offset))
         return false;

@@ -13,6 +13,7 @@ public:
         uintptr_t end = 0;
         uintptr_t offset = 0;  // file offset of the start
         bool readable = false;
+        bool executable = false;
         const char* path = "";  // valid until the next call; empty for anonymous memory
     };
 

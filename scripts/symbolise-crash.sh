@@ -7,8 +7,13 @@ set -euo pipefail
 report="${1:?usage: symbolise-crash.sh REPORT}"
 
 # Return addresses point after their call: all frames but the first are
-# looked up one byte earlier.
-grep -E '^#[0-9]+ 0x[0-9a-f]+ ' "$report" | while read -r index address place; do
+# looked up one byte earlier. A frame outside any module (a call through a
+# null or dangling pointer stops there) is printed as it stands.
+grep -E '^#[0-9]+ 0x[0-9a-f]+( |$)' "$report" | while read -r index address place; do
+  if [ -z "$place" ]; then
+    echo "$index $address"
+    continue
+  fi
   module="${place%+0x*}"
   offset=$((${place##*+}))
   if [ "$index" != "#0" ]; then offset=$((offset - 1)); fi

@@ -101,7 +101,7 @@ const RawAttribute* AttributeLayout::Find(std::string_view name) const
 bool AttributeLayout::SameNames() const
 {
     const std::vector<RawAttribute>& read = *m_read;
-    if (read.size() != m_layoutNames.size())
+    if (!m_built || read.size() != m_layoutNames.size())
         return false;
     for (size_t i = 0; i < read.size(); ++i) {
         if (m_layoutNames[i] != read[i].name)
@@ -113,6 +113,7 @@ bool AttributeLayout::SameNames() const
 void AttributeLayout::Rebuild(NameInterner& names)
 {
     const std::vector<RawAttribute>& read = *m_read;
+    m_built = true;
     m_layoutNames.clear();
     for (const RawAttribute& attribute : read)
         m_layoutNames.emplace_back(attribute.name);

@@ -63,6 +63,9 @@ private:
 
     std::vector<const char*> m_required;
     Classify m_classify;
+    // Whether a layout was worked out yet: a fresh one matches no element,
+    // not even one without attributes, which still lacks the required names.
+    bool m_built = false;
     // The names the layout was worked out for, in document order.
     std::vector<std::string> m_layoutNames;
     std::vector<size_t> m_order;

@@ -197,27 +197,28 @@ bool ReadDataFileDecoded(const wxString& path, std::string& content, bool& decod
     content.clear();
     decoded = false;
     bool otherForm = false;
-    size_t textLength = 0;
-    // The text's last two characters: "=" padding shortens the result.
-    char last[2] = {0, 0};
+    bool first = true;
+    // What the "=" padding of the last group decoded so far takes off.
+    size_t padding = 0;
     std::string bytes(DECODED_PIECE / 4 * 3, '\0');
     // The form shows in the first piece; the file is read once, as it may be a pipe.
     auto take = [&](const char* piece, size_t length, size_t fileSize) {
-        if (textLength == 0) {
+        if (first) {
+            first = false;
             otherForm = piece[0] == '!' || (length >= 4 && std::memcmp(piece, BINARY_MAGIC, 4) == 0);
             ReserveLargeToFill(content, otherForm ? fileSize : fileSize / 4 * 3 + 3);
         }
-        textLength += length;
         if (otherForm) {
             content.append(piece, length);
             return;
         }
         // Only the last piece may end inside a group, whose characters are not decoded.
         const size_t groups = length / 4;
-        Base64Decode(reinterpret_cast<unsigned char*>(&bytes[0]), piece, groups * 4);
+        if (groups == 0)
+            return;
+        const size_t kept = Base64Decode(reinterpret_cast<unsigned char*>(&bytes[0]), piece, groups * 4);
         content.append(bytes, 0, groups * 3);
-        last[0] = length >= 2 ? piece[length - 2] : last[1];
-        last[1] = piece[length - 1];
+        padding = groups * 3 - kept;
     };
     if (!ReadFileInPieces(path, DECODED_PIECE, take)) {
         std::string().swap(content);
@@ -225,10 +226,7 @@ bool ReadDataFileDecoded(const wxString& path, std::string& content, bool& decod
     }
     if (otherForm)
         return true;
-    const size_t padding = last[1] != '=' ? 0 : (textLength > 1 && last[0] == '=' ? 2 : 1);
-    const size_t kept = textLength - padding;
-    // As Base64Decode counts it; bytes it counts but does not write are zero.
-    content.resize(kept / 4 * 3 + (kept % 4) * 3 / 4);
+    content.resize(content.size() - padding);
     decoded = true;
     return true;
 }

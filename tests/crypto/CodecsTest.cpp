@@ -45,8 +45,8 @@ TEST(CodecsTest, Base64RoundTripsRfc4648Vectors)
     EXPECT_EQ(all, Base64Decode(encoded.data(), encoded.size()));
 }
 
-// The returned length counts every character but the trailing "=" padding,
-// only whole groups of four are decoded, and stray characters read as 0.
+// Only whole groups of four are decoded and counted, less the "=" padding
+// that ends the last of them; stray characters read as 0.
 TEST(CodecsTest, Base64DecodeLenientRules)
 {
     struct Case {
@@ -57,8 +57,10 @@ TEST(CodecsTest, Base64DecodeLenientRules)
         {"QUI=", std::string("AB")},
         {"QQ==", std::string("A")},
         {"QUJD\n", std::string("ABC")},
-        {"QUJDRA", std::string("ABC\0", 4)},
-        {"QUJ", std::string(2, '\0')},
+        {"QUJDRA", std::string("ABC")},
+        {"QUJDRA=", std::string("ABC")},
+        {"QUI=\n", std::string("AB")},
+        {"QUJ", std::string()},
         {"Q", std::string()},
         {"=", std::string()},
         {"==", std::string()},
@@ -108,11 +110,9 @@ std::string ReferenceBase64Decode(const std::string& text)
         bytes += static_cast<char>(v >> 8);
         bytes += static_cast<char>(v);
     }
-    size_t padding = 0;
-    if (!text.empty() && text.back() == '=')
-        padding = text.size() > 1 && text[text.size() - 2] == '=' ? 2 : 1;
-    const size_t kept = text.size() - padding;
-    bytes.resize(kept / 4 * 3 + (kept % 4) * 3 / 4, '\0');
+    const size_t whole = text.size() / 4 * 4;
+    if (whole > 0 && text[whole - 1] == '=')
+        bytes.resize(bytes.size() - (text[whole - 2] == '=' ? 2 : 1));
     return bytes;
 }
 
@@ -130,14 +130,15 @@ TEST(CodecsTest, Base64DecodeFollowsTheRulesAtEveryLengthAndInPlace)
                 c = rng() % 8 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
             if (round % 4 == 1 && length > 0)
                 text.back() = '=';
+            if (round % 4 == 2 && length >= 4)
+                text[length / 4 * 4 - 1] = '=';
             const std::string expected = ReferenceBase64Decode(text);
             ASSERT_EQ(expected, Base64Decode(text.data(), text.size())) << length << " " << round;
 
             std::string buffer = text;
             const size_t n = Base64Decode(reinterpret_cast<unsigned char*>(&buffer[0]), buffer.data(), length);
             ASSERT_EQ(n, expected.size());
-            const size_t written = std::min(n, length / 4 * 3);
-            ASSERT_EQ(expected.substr(0, written), buffer.substr(0, written)) << length << " " << round;
+            ASSERT_EQ(expected, buffer.substr(0, n)) << length << " " << round;
         }
     }
 }

@@ -194,6 +194,48 @@ TEST_F(VaultCryptoTest, DecryptOfBadCiphertextLengthIsEmptyAndReported)
     }
 }
 
+// Characters after the last whole group of four are not decoded and claim no
+// bytes, however a large text is decrypted: into fresh room on two threads,
+// or inside its own buffer. The cipher text is just over the size that is
+// decrypted on two threads, and its text ends in one "=".
+TEST_F(VaultCryptoTest, TextEndingInsideAGroupDecryptsAlikeInEveryWay)
+{
+    std::mt19937 rng(5);
+    Bytes plainBytes = RandomBytes(rng, 65537 * 16 - 1);
+    for (auto& b : plainBytes)
+        b = static_cast<unsigned char>(b | 1);
+    const std::string plain = AsString(plainBytes);
+    const std::string text = EcbText(key, plain);
+    ASSERT_TRUE(text.back() == '=' && text[text.size() - 2] != '=');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a line break after the text", text + "\n", plain},
+        {"a partial group after the text", text + "QUJ", plain},
+        // What is left is two bytes short of whole blocks.
+        {"the padding left off", text.substr(0, text.size() - 1), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string inPlace = c.text;
+        ASSERT_TRUE(DecryptWholeInPlace(key, inPlace));
+        const std::pair<const char*, std::string> results[] = {
+            {"two threads", DecryptText(key, c.text)},
+            {"two threads into room",
+                Decrypt(key, c.text.data(), c.text.size(), true, false, DecryptionRoom(c.text.size()))},
+            {"in place", inPlace},
+        };
+        // Compared whole, but not printed: each is a megabyte.
+        EXPECT_TRUE(inPlace == results[0].second) << "in place and on two threads differ";
+        for (const auto& [way, result] : results)
+            EXPECT_TRUE(result == c.expected)
+                << way << ": " << result.size() << " bytes, not the " << c.expected.size() << " expected";
+    }
+}
+
 // A key that is not 64 hex digits is reported and refused: the result is
 // empty and the cipher never sees a short key.
 TEST_F(VaultCryptoTest, UnusableKeyhexGivesEmptyResult)

@@ -84,6 +84,20 @@ std::vector<std::string> FunctionsIn(const std::string& report, const std::strin
     return functions;
 }
 
+// What scripts/symbolise-crash.sh prints for a report.
+std::string Symbolised(const std::string& report)
+{
+    std::string output;
+    FILE* pipe = popen(("bash '" FOBBET_SOURCE_ROOT "/scripts/symbolise-crash.sh' '" + report + "'").c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
 class CrashPathTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -150,18 +164,21 @@ TEST_F(CrashPathTest, EveryKindOfCrashEndsInReportBoxAndInfoRequest)
         const char* fault;
         const char* cause;
         const char* function;  // where the program stopped, or a caller of that
-        bool stoppedThere;
+        int frame;  // the function's frame number, or -1 for any
     };
     const Case cases[] = {
-        {"segv", "cause signal 11 SIGSEGV code 1\naddress 0x28\n", "WriteToBadAddress", true},
-        {"bus", "cause signal 7 SIGBUS", "ReadPastEndOfFile", true},
-        {"fpe", "cause signal 8 SIGFPE", "DivideByZero", true},
-        {"ill", "cause signal 4 SIGILL", "ExecuteTrap", true},
-        {"abort", "cause signal 6 SIGABRT", "CallAbort", false},
-        {"terminate", "cause std::terminate\nexception St13runtime_error\n", "ThrowUncaught", false},
-        {"overflow", "cause signal 11 SIGSEGV", "RecurseForever", true},
-        {"thread-overflow", "cause signal 11 SIGSEGV", "RecurseForever", true},
-        {"thread-segv", "cause signal 11 SIGSEGV code 1\naddress 0x28\n", "WriteToBadAddress", true},
+        {"segv", "cause signal 11 SIGSEGV code 1\naddress 0x28\n", "WriteToBadAddress", 0},
+        {"bus", "cause signal 7 SIGBUS", "ReadPastEndOfFile", 0},
+        {"fpe", "cause signal 8 SIGFPE", "DivideByZero", 0},
+        {"ill", "cause signal 4 SIGILL", "ExecuteTrap", 0},
+        {"abort", "cause signal 6 SIGABRT", "CallAbort", -1},
+        {"terminate", "cause std::terminate\nexception St13runtime_error\n", "ThrowUncaught", -1},
+        {"overflow", "cause signal 11 SIGSEGV", "RecurseForever", 0},
+        {"thread-overflow", "cause signal 11 SIGSEGV", "RecurseForever", 0},
+        {"thread-segv", "cause signal 11 SIGSEGV code 1\naddress 0x28\n", "WriteToBadAddress", 0},
+        // Stopped outside any code: that address, then the caller.
+        {"null-call", "cause signal 11 SIGSEGV code 1\naddress 0x0\n", "CallThroughNull", 1},
+        {"heap-call", "cause signal 11 SIGSEGV code 2\n", "CallIntoHeap", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -181,11 +198,18 @@ TEST_F(CrashPathTest, EveryKindOfCrashEndsInReportBoxAndInfoRequest)
         EXPECT_THAT(report, testing::ContainsRegex(program + " base 0x[0-9a-f]+ buildid [0-9a-f]{40}\n"));
         const std::vector<std::string> functions = FunctionsIn(report, program);
         ASSERT_FALSE(functions.empty()) << report;
-        if (c.stoppedThere) {
-            EXPECT_THAT(functions[0], testing::StartsWith("0 ")) << report;
+        if (c.frame >= 0) {
+            EXPECT_THAT(functions[0], testing::StartsWith(std::to_string(c.frame) + " ")) << report;
         }
-        EXPECT_THAT(c.stoppedThere ? functions[0] : ::testing::PrintToString(functions), HasSubstr(c.function))
-            << report;
+        EXPECT_THAT(c.frame >= 0 ? functions[0] : ::testing::PrintToString(functions), HasSubstr(c.function)) << report;
+        if (c.frame == 1) {
+            std::smatch address;
+            ASSERT_TRUE(std::regex_search(report, address, std::regex("\naddress (0x[0-9a-f]+)\n"))) << report;
+            // The heap is no module, though it shows as "[heap]+offset".
+            EXPECT_THAT(report, testing::ContainsRegex("\n#0 " + address[1].str() + "[^\n]*\n#1 ")) << report;
+            EXPECT_THAT(Symbolised(ReportPath()),
+                testing::ContainsRegex("#0 " + address[1].str() + "[^\n]*\n#1 [^\n]*" + c.function + "\\("));
+        }
 
         EXPECT_THAT(Lines(BoxesPath()), ElementsAre(CloseBox));
         EXPECT_THAT(Lines(LogPath()), ElementsAre("start -r"));

@@ -120,7 +120,9 @@ TEST_F(TempHomeTest, DecodingWhileReadingMatchesTheCopyingForm)
     EXPECT_FALSE(decoded);
 }
 
-TEST(DataFileTest, LineBreakAfterTheTextIsHarmlessOnlyWithoutPadding)
+// Characters after the last whole group of four are not decoded, with or
+// without padding before them.
+TEST(DataFileTest, LineBreakAfterTheTextIsHarmless)
 {
     // 32 plaintext bytes make 48 cipher bytes: 64 base64 characters, no "=".
     const std::string unpadded = std::string("<response>") + std::string(22, 'x');
@@ -131,7 +133,7 @@ TEST(DataFileTest, LineBreakAfterTheTextIsHarmlessOnlyWithoutPadding)
     ASSERT_NE(unpaddedText.back(), '=');
     ASSERT_EQ(paddedText.back(), '=');
     EXPECT_EQ(DecryptDataFileContent(unpaddedText + "\n", EMAIL, TEST_KEY), unpadded);
-    EXPECT_EQ(DecryptDataFileContent(paddedText + "\n", EMAIL, TEST_KEY), "");
+    EXPECT_EQ(DecryptDataFileContent(paddedText + "\n", EMAIL, TEST_KEY), padded);
 }
 
 TEST(DataFileTest, BinaryFileOpensOnlyForTheExactEmail)

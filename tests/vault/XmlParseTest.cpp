@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,30 @@ std::string Document(const std::string& accounts)
 }
 
 std::string Outcome(const VaultData& vault);
+
+// The first line where two outcomes part, with its number.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    const auto common = static_cast<std::ptrdiff_t>(std::min(a.size(), b.size()));
+    const auto at = static_cast<size_t>(std::mismatch(a.begin(), a.begin() + common, b.begin()).first - a.begin());
+    const size_t newline = at == 0 ? std::string::npos : a.rfind('\n', at - 1);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    const auto line = [start](const std::string& text) { return text.substr(start, text.find('\n', start) - start); };
+    const auto number = std::count(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(start), '\n') + 1;
+    return "line " + std::to_string(number) + ":\n  " + line(a) + "\n  " + line(b);
+}
+
+// The document with an account without attributes where the reader starts
+// its second half: at the first account tag past the middle of what follows
+// the start tag of "accounts".
+std::string WithEmptyAccountAtTheSecondHalf(std::string document)
+{
+    const std::string empty = "<account/>";
+    const size_t accounts = document.find('>', document.find("<accounts")) + 1;
+    const size_t middle = accounts + (document.size() + empty.size() - accounts) / 2;
+    document.insert(document.find("<account ", middle), empty);
+    return document;
+}
 
 class XmlParseTest : public ::testing::Test {
 protected:
@@ -57,7 +82,10 @@ protected:
         const std::string tree = Outcome(vault);
         ClearReports();
         ASSERT_TRUE(Parse(document));
-        EXPECT_EQ(Outcome(vault), tree);
+        const std::string plain = Outcome(vault);
+        // Not EXPECT_EQ: its line diff of two large outcomes takes memory
+        // by the square of their lines.
+        EXPECT_TRUE(plain == tree) << FirstDifference(plain, tree);
     }
 
     Properties properties;
@@ -107,6 +135,30 @@ TEST_F(XmlParseTest, MissingAccountAttributesAreReportedAndParsingGoesOn)
         EXPECT_TRUE(Reported(wxS("ParseXml() missing account attribute attr=") + W(name))) << name;
     EXPECT_FALSE(Reported(wxS("ParseXml() missing account attribute attr=sn")));
     EXPECT_FALSE(Reported(wxS("ParseXml() failed to find accts_version")));
+}
+
+// The first account, login and field of a document lack every required name
+// when they have no attributes at all, and say so, read with the tree or
+// without it.
+TEST_F(XmlParseTest, FirstElementsWithoutAttributesReportEveryMissingName)
+{
+    ExpectReadAlikeWithTheTree(Document("<account><login><field/></login></account>"));
+    struct Case {
+        const char* what;
+        std::vector<const char*> names;
+    };
+    const Case cases[] = {
+        {"account",
+            {"name", "urid", "id", "url", "m", "http", "fav", "favico", "autologin", "basic_auth", "group", "fiid",
+                "genpw", "extra", "isbookmark", "never_autofill", "last_touch", "sharedfromaid"}},
+        {"login", {"u", "p", "url", "urid", "submit_id", "captcha_id", "custom_js", "o"}},
+        {"field", {"name", "type"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : c.names)
+            EXPECT_TRUE(Reported(wxS("ParseXml() missing ") + W(c.what) + wxS(" attribute attr=") + W(name)))
+                << c.what << " " << name;
+    }
 }
 
 // Accounts in a row with the same names, the same names in another order,
@@ -417,6 +469,8 @@ TEST_F(XmlParseTest, LargeDocumentsReadAlikeInTwoHalvesAndWithTheTree)
         // tag past it is one inside an element the reader skips.
         {"the middle before a nested account tag", Document(sites(count, "<note><account inner=\"1\"/></note>", pad))},
         {"a second half that needs the tree", Document(sites(count, "", "") + "<site/>")},
+        {"a second half that starts with an account without attributes",
+            WithEmptyAccountAtTheSecondHalf(Document(sites(count, "", "")))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

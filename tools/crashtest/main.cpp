@@ -5,7 +5,8 @@
 // program has a way to crash on request.
 //
 //   FOBBET_CRASHTEST_FAULT        segv, bus, fpe, ill, abort, terminate,
-//                                 overflow, thread-overflow, thread-segv
+//                                 overflow, thread-overflow, thread-segv,
+//                                 null-call, heap-call
 //   FOBBET_CRASHTEST_SECRET       text held on the heap and the stack (and in
 //                                 the exception) while it fails
 //   FOBBET_CRASHTEST_LOG          file: one line per start, "start" or "start -r"
@@ -63,6 +64,28 @@ volatile bool g_never = false;
 volatile uintptr_t g_badAddress = 0x28;
 volatile int g_zero = 0;
 volatile int g_seven = 7;
+
+using Function = void (*)();
+volatile Function g_nullFunction = nullptr;
+volatile int g_afterCall = 0;
+
+// A call through a pointer that holds nothing. The store after it keeps the
+// call a call, with its return address on the stack, not a jump.
+__attribute__((noinline)) void CallThroughNull()
+{
+    g_nullFunction();
+    g_afterCall = 1;
+}
+
+// A call through a dangling pointer into memory that now holds data: the
+// heap holds no code.
+__attribute__((noinline)) void CallIntoHeap()
+{
+    static unsigned char* const data = new unsigned char[64]();
+    const volatile Function function = reinterpret_cast<Function>(data);
+    function();
+    g_afterCall = 1;
+}
 
 __attribute__((noinline)) void WriteToBadAddress()
 {
@@ -143,6 +166,10 @@ void Fail(const std::string& fault, const std::string& secret)
         OnWorkerThread([] { RecurseForever(0); });
     else if (fault == "thread-segv")
         OnWorkerThread(WriteToBadAddress);
+    else if (fault == "null-call")
+        CallThroughNull();
+    else if (fault == "heap-call")
+        CallIntoHeap();
 }
 
 void RemoveOwnProgram()

@@ -1,5 +1,6 @@
 #include "ui/app/App.h"
 
+#include "ui/app/CommandLine.h"
 #include "ui/app/VaultLock.h"
 
 #include "app/BrowserInfo.h"
@@ -145,16 +146,7 @@ int App::OnExit()
 
 void App::OnInitCmdLine(wxCmdLineParser& parser)
 {
-    static const wxCmdLineEntryDesc entries[] = {
-        {wxCMD_LINE_SWITCH, "h", "help", "displays help on the command line parameters", wxCMD_LINE_VAL_NONE,
-            wxCMD_LINE_OPTION_HELP},
-        {wxCMD_LINE_SWITCH, "r", "dontrestart", "If we crash, dont restart", wxCMD_LINE_VAL_NONE, 0},
-        {wxCMD_LINE_SWITCH, "d", "debug", "Writes tsdebug.txt for tessarin to examine an issue", wxCMD_LINE_VAL_NONE,
-            0},
-        {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
-    };
-    parser.SetDesc(entries);
-    parser.SetSwitchChars(wxS("-"));
+    CommandLine::Describe(parser);
 }
 
 // The toolkit's own switches (verbose, theme...) are not declared, so its
