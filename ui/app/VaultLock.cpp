@@ -6,7 +6,6 @@
 #include "platform/ScreenSaverSignals.h"
 #include "platform/StackScrub.h"
 #include "ui/app/App.h"
-#include "ui/common/OpenDialogs.h"
 #include "ui/main/Frame.h"
 #include "ui/open/SecretText.h"
 
@@ -82,12 +81,13 @@ void VaultLock::Lock()
     OnDialogsClosing(now);
 }
 
-// A box closes only when its own loop runs again, after this returns; the
-// lock completes once every call that showed one has returned.
+// A box or chooser closes only when its own loop runs again, after this
+// returns; the lock completes once every call that showed one has returned.
+// Only then may the windows they belong to go.
 void VaultLock::OnDialogsClosing(wxTimerEvent&)
 {
-    if (OpenDialogs::Count() > 0) {
-        OpenDialogs::CloseAll();
+    if (m_modalWindows.AnyShown()) {
+        m_modalWindows.CloseInnermost();
         m_dialogsClosing.StartOnce(DialogsClosingStepMs);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/app/IdleWatcher.h"
+#include "ui/common/ModalWindows.h"
 
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -31,8 +32,9 @@ public:
     VaultLock(const VaultLock&) = delete;
     VaultLock& operator=(const VaultLock&) = delete;
 
-    // Locks when a vault is shown. While boxes or dialogs are still closing
-    // the lock waits for them (Locking() is true) and then completes.
+    // Locks when a vault is shown. While boxes, dialogs or
+    // file choosers are still closing the lock waits for them (Locking() is
+    // true) and then completes.
     void Lock();
     bool Locking() const { return m_locking; }
     bool VaultShown() const;
@@ -69,6 +71,7 @@ private:
     App& m_app;
     IdleWatcher m_idle;
     std::unique_ptr<ScreenSaverSignals> m_sessionSignals;
+    ModalWindows m_modalWindows;
     wxTimer m_dialogsClosing;
     bool m_locking = false;
     int m_idleMinutes = DefaultIdleMinutes;
