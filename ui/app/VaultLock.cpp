@@ -6,6 +6,7 @@
 #include "platform/ScreenSaverSignals.h"
 #include "platform/StackScrub.h"
 #include "ui/app/App.h"
+#include "ui/common/OpenInProgress.h"
 #include "ui/main/Frame.h"
 #include "ui/open/SecretText.h"
 
@@ -70,9 +71,15 @@ bool VaultLock::VaultShown() const
     return m_app.frame && (m_app.frame->Vault() || m_app.properties.HasString(wxS("keyhex")));
 }
 
+bool VaultLock::OpenRunning() const
+{
+    const auto* open = dynamic_cast<const OpenInProgress*>(m_app.frameopen);
+    return open && open->OpenRunning();
+}
+
 void VaultLock::Lock()
 {
-    if (m_locking || !VaultShown())
+    if (m_locking || !(VaultShown() || OpenRunning()))
         return;
     m_locking = true;
     if (m_app.threadSend)
@@ -97,6 +104,8 @@ void VaultLock::OnDialogsClosing(wxTimerEvent&)
 void VaultLock::Complete()
 {
     m_locking = false;
+    if (!VaultShown())
+        RememberCancelledOpen();
     CloseVaultWindows();
     WipeAll();
     ShowOpenWindow();
@@ -112,6 +121,14 @@ void VaultLock::CloseVaultWindows()
         }
     }
     // Each window's hold on the progress window ended with it.
+}
+
+// With no vault shown there is no locked vault to name: the open window that
+// comes back shows what the cancelled open was given.
+void VaultLock::RememberCancelledOpen()
+{
+    if (auto* open = dynamic_cast<OpenInProgress*>(m_app.frameopen))
+        open->RememberForUnlock();
 }
 
 void VaultLock::ForgetShownVault()

@@ -56,6 +56,29 @@ gboolean CountKey(GtkWidget*, GdkEvent*, gpointer count)
     return FALSE;
 }
 
+// The service's account of a vault; its answers come after delay.
+struct SlowService {
+    SlowService(const VaultGenerator& served, const char* password, std::chrono::milliseconds delay)
+    {
+        ServiceAccount account;
+        account.email = served.Email();
+        account.passwordHash = DerivePasswordHash(Wide(served.Email()), Wide(password)).utf8_string();
+        account.vaultXml = served.Xml();
+        service = std::make_unique<TestService>(std::vector<ServiceAccount>{account});
+        std::string error;
+        started = service->Start(error);
+        EXPECT_TRUE(started) << error;
+        Misbehaviour slow;
+        slow.mode = "delay";
+        slow.delayMs = static_cast<long>(delay.count());
+        service->Misbehave(slow);
+    }
+    ~SlowService() { service->Stop(); }
+
+    std::unique_ptr<TestService> service;
+    bool started = false;
+};
+
 // The pickers whose browse button shows a file chooser.
 enum class Picker { Export, Open };
 
@@ -380,18 +403,9 @@ TEST_F(VaultLockTest, IdleTimeIsChosenInTheViewMenuAndRemembered)
 TEST_F(VaultLockTest, LockCancelsARunningFetch)
 {
     const VaultGenerator served{"served@example.com", "service password", 5};
-    ServiceAccount account;
-    account.email = served.Email();
-    account.passwordHash = DerivePasswordHash(Wide(served.Email()), wxS("service password")).utf8_string();
-    account.vaultXml = served.Xml();
-    TestService service({account});
-    std::string error;
-    ASSERT_TRUE(service.Start(error)) << error;
-    app().properties.SetString(wxS("URLPrefix2"), Wide(service.BaseUrl()));
-    Misbehaviour slow;
-    slow.mode = "delay";
-    slow.delayMs = 1500;
-    service.Misbehave(slow);
+    const SlowService slow(served, "service password", 1500ms);
+    ASSERT_TRUE(slow.started);
+    app().properties.SetString(wxS("URLPrefix2"), Wide(slow.service->BaseUrl()));
     OpenVault();
 
     frame().DeliverOpenCommand();
@@ -407,7 +421,36 @@ TEST_F(VaultLockTest, LockCancelsARunningFetch)
     RunFor(2500ms);
     EXPECT_FALSE(frame().Vault());
     EXPECT_FALSE(app().properties.HasString(wxS("keyhextemp")));
-    service.Stop();
+}
+
+// The session locks (the screen saver's signal, or sleep) while the first
+// open still waits for the service: that open is cancelled, its answer opens
+// nothing, and the open window asks again for the password of the email and
+// location it was given.
+TEST_F(VaultLockTest, LockDuringTheFirstOpenCancelsIt)
+{
+    const VaultGenerator served{"first@example.com", "service password", 5};
+    const SlowService slow(served, "service password", 1500ms);
+    ASSERT_TRUE(slow.started);
+    app().properties.SetString(wxS("URLPrefix2"), Wide(slow.service->BaseUrl()));
+    Click(window().serviceRadio);
+    FillIn(served.Email(), "service password");
+    PressOpen();
+    ASSERT_TRUE(app().frameprogress);
+
+    app().vaultLock->Lock();
+
+    ASSERT_TRUE(RunUntil([this] { return Locked() && !app().frameprogress; }));
+    RunFor(2500ms);
+    EXPECT_FALSE(frame().Vault());
+    for (const char* key : {"keyhex", "keyhextemp", "emailtemp", "keyhextemptessarin", "passwordhashtemp", "locked"})
+        EXPECT_FALSE(app().properties.HasString(Wide(key))) << key;
+    Frameopen& open = window();
+    EXPECT_EQ(open.RequestsInFlight(), 0);
+    EXPECT_EQ(open.emailCombo->GetValue(), Wide(served.Email()));
+    EXPECT_TRUE(open.serviceRadio->GetValue());
+    EXPECT_EQ(open.passwordText->GetValue(), wxString());
+    EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == open.passwordText; }));
 }
 
 }  // namespace
