@@ -69,7 +69,13 @@ wxThread::ExitCode Thread::Entry()
             ReportError(false, wxS("Message queue error received in thread"));
         if (TestDestroy())
             break;
-        if (result == MessageQueue::NoError && !ProcessMsg(message))
+        if (result != MessageQueue::NoError)
+            continue;
+        const bool goOn = ProcessMsg(message);
+        // A request may carry a secret (the service's login hash): it must
+        // not wait here in memory for the next one.
+        message.Wipe();
+        if (!goOn)
             break;
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include "messaging/ReplyCancel.h"
 #include "messaging/ReplyTargets.h"
 #include "messaging/XmlData.h"
+#include "vault/WideText.h"
 
 #include <memory>
 #include <string>
@@ -160,6 +161,15 @@ bool wxEVENT::AnswersCancelledRequest() const
 {
     const auto serial = longs.find(RequestSerialKey);
     return serial != longs.end() && ReplyCancel::IsCancelled(serial->second);
+}
+
+void wxEVENT::Wipe()
+{
+    for (auto& entry : strings)
+        WipeWideString(entry.second);
+    strings.clear();
+    longs.clear();
+    pointers.clear();
 }
 
 void wxEVENT::ReleaseOwnedPointers()

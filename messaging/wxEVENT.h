@@ -74,6 +74,11 @@ public:
     // "_requestserial"
     static const wxString RequestSerialKey;
 
+    // Overwrites every text value in place and empties all three tables, for
+    // a message that may have carried a secret. What the pointers point to
+    // is left alone.
+    void Wipe();
+
     // Frees what the receiver of an undelivered message would have owned:
     // "_xmldata" (XmlData) and "xmldata" (a decrypted document, a
     // std::string, wiped first).

@@ -20,7 +20,7 @@ bool IsInput(wxEventType type)
 }  // namespace
 
 IdleWatcher::IdleWatcher(std::function<void()> onIdle)
-    : m_onIdle(std::move(onIdle)), m_lastInput(std::chrono::steady_clock::now())
+    : m_onIdle(std::move(onIdle)), m_lastInput(std::chrono::steady_clock::now()), m_nativeInput([this] { Restart(); })
 {
     m_check.Bind(wxEVT_TIMER, &IdleWatcher::OnCheck, this);
     wxEvtHandler::AddFilter(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/NativeInputWatch.h"
+
 #include <wx/event.h>
 #include <wx/eventfilter.h>
 #include <wx/timer.h>
@@ -7,10 +9,11 @@
 #include <chrono>
 #include <functional>
 
-// Watches for key and pointer input to any window of the program. Once the
-// limit has passed without any, it calls onIdle, and again on each check
-// after that while no input comes. Time is measured on the monotonic clock,
-// so a change of the wall clock neither hurries nor delays it.
+// Watches for key and pointer input to any window of the program, native
+// dialogs such as a file chooser included. Once the limit has passed without
+// any, it calls onIdle, and again on each check after that while no input
+// comes. Time is measured on the monotonic clock, so a change of the wall
+// clock neither hurries nor delays it.
 class IdleWatcher : public wxEventFilter {
 public:
     explicit IdleWatcher(std::function<void()> onIdle);
@@ -33,4 +36,5 @@ private:
     std::chrono::milliseconds m_limit{0};
     std::chrono::steady_clock::time_point m_lastInput;
     wxTimer m_check;
+    NativeInputWatch m_nativeInput;
 };

@@ -6,7 +6,7 @@
 #include "platform/ScreenSaverSignals.h"
 #include "platform/StackScrub.h"
 #include "ui/app/App.h"
-#include "ui/common/OpenDialogs.h"
+#include "ui/common/OpenInProgress.h"
 #include "ui/main/Frame.h"
 #include "ui/open/SecretText.h"
 
@@ -71,9 +71,15 @@ bool VaultLock::VaultShown() const
     return m_app.frame && (m_app.frame->Vault() || m_app.properties.HasString(wxS("keyhex")));
 }
 
+bool VaultLock::OpenRunning() const
+{
+    const auto* open = dynamic_cast<const OpenInProgress*>(m_app.frameopen);
+    return open && open->OpenRunning();
+}
+
 void VaultLock::Lock()
 {
-    if (m_locking || !VaultShown())
+    if (m_locking || !(VaultShown() || OpenRunning()))
         return;
     m_locking = true;
     if (m_app.threadSend)
@@ -82,12 +88,13 @@ void VaultLock::Lock()
     OnDialogsClosing(now);
 }
 
-// A box closes only when its own loop runs again, after this returns; the
-// lock completes once every call that showed one has returned.
+// A box or chooser closes only when its own loop runs again, after this
+// returns; the lock completes once every call that showed one has returned.
+// Only then may the windows they belong to go.
 void VaultLock::OnDialogsClosing(wxTimerEvent&)
 {
-    if (OpenDialogs::Count() > 0) {
-        OpenDialogs::CloseAll();
+    if (m_modalWindows.AnyShown()) {
+        m_modalWindows.CloseInnermost();
         m_dialogsClosing.StartOnce(DialogsClosingStepMs);
         return;
     }
@@ -97,6 +104,8 @@ void VaultLock::OnDialogsClosing(wxTimerEvent&)
 void VaultLock::Complete()
 {
     m_locking = false;
+    if (!VaultShown())
+        RememberCancelledOpen();
     CloseVaultWindows();
     WipeAll();
     ShowOpenWindow();
@@ -112,6 +121,14 @@ void VaultLock::CloseVaultWindows()
         }
     }
     // Each window's hold on the progress window ended with it.
+}
+
+// With no vault shown there is no locked vault to name: the open window that
+// comes back shows what the cancelled open was given.
+void VaultLock::RememberCancelledOpen()
+{
+    if (auto* open = dynamic_cast<OpenInProgress*>(m_app.frameopen))
+        open->RememberForUnlock();
 }
 
 void VaultLock::ForgetShownVault()

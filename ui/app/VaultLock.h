@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/app/IdleWatcher.h"
+#include "ui/common/ModalWindows.h"
 
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -16,7 +17,9 @@ class ScreenSaverSignals;
 // box of the vault, cancels the service requests, wipes every copy of the
 // vault, its key and the master password the program holds, and shows the
 // open window again for the same email and location with the password field
-// empty. Unlocking is opening again.
+// empty. Unlocking is opening again. A lock while an open runs (before any
+// vault is shown too) cancels that open; the open window then shows the
+// email and location that open was given.
 class VaultLock {
 public:
     // The property that tells the next open window it follows a lock.
@@ -31,11 +34,14 @@ public:
     VaultLock(const VaultLock&) = delete;
     VaultLock& operator=(const VaultLock&) = delete;
 
-    // Locks when a vault is shown. While boxes or dialogs are still closing
-    // the lock waits for them (Locking() is true) and then completes.
+    // Locks when a vault is shown or an open runs. While boxes, dialogs or
+    // file choosers are still closing the lock waits for them (Locking() is
+    // true) and then completes.
     void Lock();
     bool Locking() const { return m_locking; }
     bool VaultShown() const;
+    // The open window's OpenInProgress::OpenRunning.
+    bool OpenRunning() const;
 
     // For opening another vault: wipes the vault shown now, its window
     // copies, its key and our copy on the clipboard. What the open in
@@ -62,6 +68,7 @@ private:
     void OnDialogsClosing(wxTimerEvent& event);
     void Complete();
     void CloseVaultWindows();
+    void RememberCancelledOpen();
     void WipeSecrets();
     void ShowOpenWindow();
     void ApplyIdleMinutes(int minutes);
@@ -69,6 +76,7 @@ private:
     App& m_app;
     IdleWatcher m_idle;
     std::unique_ptr<ScreenSaverSignals> m_sessionSignals;
+    ModalWindows m_modalWindows;
     wxTimer m_dialogsClosing;
     bool m_locking = false;
     int m_idleMinutes = DefaultIdleMinutes;

@@ -54,6 +54,12 @@ size_t OpenDialogs::Count()
     return Shown().size();
 }
 
+bool OpenDialogs::Contains(const wxDialog* dialog)
+{
+    const auto& shown = Shown();
+    return std::find(shown.begin(), shown.end(), dialog) != shown.end();
+}
+
 void OpenDialogs::CloseAll()
 {
     for (wxDialog* dialog : Shown()) {

@@ -22,6 +22,7 @@ public:
     };
 
     static size_t Count();
+    static bool Contains(const wxDialog* dialog);
     // Asks every open dialog to close. Each closes when its own modal loop
     // runs again, so Count() falls to zero only once the calls that showed
     // them have returned. A native box not yet on the screen is asked again

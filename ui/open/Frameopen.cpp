@@ -382,6 +382,18 @@ void Frameopen::PostServerRequest(const wxString& command, const std::map<wxStri
     app.threadSend->Post(command, request);
 }
 
+bool Frameopen::OpenRunning() const
+{
+    const Properties& staged = TheApp().properties;
+    return m_requestsInFlight > 0 || staged.HasString(OpenHandOver::PendingKeyKey) ||
+        staged.HasString(ServerFetcher::KeyKey) || staged.HasString(ServerFetcher::PasswordHashKey);
+}
+
+void Frameopen::RememberForUnlock()
+{
+    UnlockFields::Remember(*this, TheApp().properties);
+}
+
 // While a request runs its answer is on its way to this window, which must
 // not be destroyed before it arrives; the progress window covers it anyway.
 void Frameopen::OnClose(wxCloseEvent&)

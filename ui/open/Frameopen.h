@@ -3,6 +3,7 @@
 #include "messaging/wxEVENT.h"
 #include "ui/common/FieldErrorDisplay.h"
 #include "ui/common/FieldFocus.h"
+#include "ui/common/OpenInProgress.h"
 #include "ui/open/FBframeopen.h"
 #include "ui/open/LocalDataOpener.h"
 #include "ui/open/OpenUser.h"
@@ -19,7 +20,7 @@ class SettingsStore;
 // fields, and runs the open flows, answering their questions with real
 // dialogs (OpenUser). It tells its opener "ok" (closed without data) or
 // "parsexml" with the decrypted document; the opener closes it.
-class Frameopen : public FBframeopen, public OpenUser, public FieldFocus {
+class Frameopen : public FBframeopen, public OpenUser, public FieldFocus, public OpenInProgress {
 public:
     static constexpr int EventId = 18;
 
@@ -76,6 +77,10 @@ public:
 
     // Requests sent and not yet answered.
     int RequestsInFlight() const { return m_requestsInFlight; }
+
+    // OpenInProgress
+    bool OpenRunning() const override;
+    void RememberForUnlock() override;
 
     static const wxString DataFilePrompt;  // "Select, enter, or browse for your data file"
 

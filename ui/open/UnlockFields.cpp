@@ -12,6 +12,7 @@
 
 namespace {
 
+const wxString EmailKey = wxS("openedemail");
 const wxString LocationKey = wxS("openedlocation");
 const wxString FileKey = wxS("openedfile");
 const wxString LocationLocal = wxS("local");
@@ -22,6 +23,7 @@ const wxString LocationService = wxS("tessarin");
 void UnlockFields::Remember(const FBframeopen& window, Properties& properties)
 {
     const bool local = window.fileRadio->GetValue();
+    properties.SetString(EmailKey, window.emailCombo->GetValue());
     properties.SetString(LocationKey, local ? LocationLocal : LocationService);
     properties.SetString(FileKey, local ? window.dataFileCombo->GetValue() : wxString());
 }
@@ -31,7 +33,8 @@ void UnlockFields::Restore(FBframeopen& window, Properties& properties)
     if (!properties.HasString(VaultLock::LockedKey))
         return;
     properties.Wipe(VaultLock::LockedKey);
-    window.emailCombo->SetValue(properties.GetString(wxS("email"), wxString()));
+    window.emailCombo->SetValue(properties.HasString(EmailKey) ? properties.GetString(EmailKey, wxString())
+                                                               : properties.GetString(wxS("email"), wxString()));
     window.passwordText->SetValue(wxString());
     if (properties.HasString(LocationKey)) {
         const bool local = properties.GetString(LocationKey, wxString()) == LocationLocal;

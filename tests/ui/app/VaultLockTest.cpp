@@ -4,8 +4,10 @@
 #include "crypto/VaultCrypto.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/open/OpenWindowFixture.h"
+#include "tests/ui/support/DesktopProbe.h"
 #include "tools/generator/VaultGenerator.h"
 #include "tools/testservice/TestService.h"
+#include "ui/export/Frameexport.h"
 #include "ui/main/Frame.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/SiteListCtrl.h"
@@ -13,7 +15,9 @@
 #include "vault/VaultData.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/combobox.h>
+#include <wx/filepicker.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -22,6 +26,7 @@
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -30,6 +35,52 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const MasterPassword = "lock test password";
+
+// A key typed into the dialog, through the X server as the user's keyboard
+// would: once the dialog is the active window (the user clicks into it
+// first), false until then.
+bool TypeInto(wxDialog& dialog, const char* key)
+{
+    auto* window = GTK_WINDOW(dialog.GetHandle());
+    if (!gtk_window_is_active(window)) {
+        gtk_window_present(window);
+        return false;
+    }
+    DesktopProbe::PressKeys(key);
+    return true;
+}
+
+gboolean CountKey(GtkWidget*, GdkEvent*, gpointer count)
+{
+    ++*static_cast<int*>(count);
+    return FALSE;
+}
+
+// The service's account of a vault; its answers come after delay.
+struct SlowService {
+    SlowService(const VaultGenerator& served, const char* password, std::chrono::milliseconds delay)
+    {
+        ServiceAccount account;
+        account.email = served.Email();
+        account.passwordHash = DerivePasswordHash(Wide(served.Email()), Wide(password)).utf8_string();
+        account.vaultXml = served.Xml();
+        service = std::make_unique<TestService>(std::vector<ServiceAccount>{account});
+        std::string error;
+        started = service->Start(error);
+        EXPECT_TRUE(started) << error;
+        Misbehaviour slow;
+        slow.mode = "delay";
+        slow.delayMs = static_cast<long>(delay.count());
+        service->Misbehave(slow);
+    }
+    ~SlowService() { service->Stop(); }
+
+    std::unique_ptr<TestService> service;
+    bool started = false;
+};
+
+// The pickers whose browse button shows a file chooser.
+enum class Picker { Export, Open };
 
 // What the user had on the screen and what the lock must take away.
 struct Shown {
@@ -85,6 +136,30 @@ protected:
     }
 
     bool Locked() { return !app().vaultLock->Locking() && !frame().Vault() && WindowOpen(); }
+
+    // The export window, or the open window over the shown vault with its
+    // data file chosen.
+    wxFilePickerCtrl* ShowPicker(Picker picker)
+    {
+        if (picker == Picker::Export) {
+            ChooseMenuItem(wxS("File"), wxS("Export..."));
+            auto* window = dynamic_cast<Frameexport*>(app().frameexport);
+            return window ? window->filePicker : nullptr;
+        }
+        frame().DeliverOpenCommand();
+        Click(window().fileRadio);
+        return window().filePicker;
+    }
+
+    // Returns once the file chooser has closed. wxGTK's file dialog asks the
+    // modal hooks twice, for itself and as a dialog: a test answers both.
+    static void PressBrowse(wxFilePickerCtrl& picker)
+    {
+        wxWindow* browse = picker.GetPickerCtrl();
+        wxCommandEvent click(wxEVT_BUTTON, browse->GetId());
+        click.SetEventObject(browse);
+        browse->ProcessWindowEvent(click);
+    }
 
     const VaultGenerator vault{"locked@example.com", MasterPassword, 40, VaultStyle::Realistic};
     std::string path;
@@ -189,6 +264,98 @@ TEST_F(VaultLockTest, LockClosesTheBoxOrDialogOnTheScreen)
     }
 }
 
+// A lock by command or after the idle time while a picker's file chooser is
+// up: the chooser closes first, as if cancelled, and only then the window it
+// belongs to. Escape, which the user would press in a chooser left behind,
+// finds none.
+TEST_F(VaultLockTest, LockClosesAFileChooserBeforeItsWindow)
+{
+    const struct {
+        const char* name;
+        Picker picker;
+        bool idle;
+    } cases[] = {
+        {"export, Lock", Picker::Export, false},
+        {"export, idle", Picker::Export, true},
+        {"open, Lock", Picker::Open, false},
+        {"open, idle", Picker::Open, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenVault();
+        wxFilePickerCtrl* picker = ShowPicker(c.picker);
+        ASSERT_TRUE(picker);
+        wxWeakRef<wxDialog> chooser;
+        wxTimer lockLater;
+        lockLater.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ChooseMenuItem(wxS("File"), wxS("Lock")); });
+        wxTimer escapeLater;
+        escapeLater.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (chooser && chooser->IsModal() && !TypeInto(*chooser, "Escape"))
+                escapeLater.StartOnce(100);
+        });
+        dialogs.SetNextAnswer([&](wxDialog& dialog) {
+            chooser = &dialog;
+            if (c.idle)
+                app().vaultLock->SetIdleLimit(300ms);
+            else
+                lockLater.StartOnce(300);
+            escapeLater.StartOnce(2000);
+            return wxID_NONE;
+        });
+        dialogs.SetNextAnswer(wxID_NONE);
+        PressBrowse(*picker);
+        EXPECT_TRUE(RunUntil([this] { return Locked(); }));
+        EXPECT_FALSE(chooser);
+        EXPECT_FALSE(app().frameexport);
+        app().vaultLock->SetIdleLimit(0ms);
+    }
+}
+
+// Keys typed into a file chooser, which is no window of the toolkit's, keep
+// the idle lock away as keys in any other window do.
+TEST_F(VaultLockTest, TypingInAFileChooserIsNotIdleTime)
+{
+    OpenVault();
+    wxFilePickerCtrl* picker = ShowPicker(Picker::Export);
+    ASSERT_TRUE(picker);
+    constexpr int Keys = 25;
+    wxWeakRef<wxDialog> chooser;
+    int typed = 0;
+    int reached = 0;
+    wxTimer typing;
+    // The idle time counts from the first key.
+    typing.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!chooser || !chooser->IsModal() || typed == Keys) {
+            typing.Stop();
+            return;
+        }
+        if (!TypeInto(*chooser, "Down"))
+            return;
+        if (typed++ == 0)
+            app().vaultLock->SetIdleLimit(1s);
+    });
+    dialogs.SetNextAnswer([&](wxDialog& dialog) {
+        chooser = &dialog;
+        g_signal_connect(
+            static_cast<GtkWidget*>(dialog.GetHandle()), "key-press-event", G_CALLBACK(CountKey), &reached);
+        typing.Start(100);
+        return wxID_NONE;
+    });
+    // A chooser the lock left up would hold the test for ever.
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&chooser](wxTimerEvent&) {
+        if (chooser && chooser->IsModal())
+            chooser->EndModal(wxID_CANCEL);
+    });
+    giveUp.StartOnce(10000);
+    dialogs.SetNextAnswer(wxID_NONE);
+    PressBrowse(*picker);
+
+    EXPECT_EQ(typed, Keys) << "locked while keys were typed into the chooser";
+    EXPECT_GT(reached, 0) << "no key reached the chooser";
+    EXPECT_TRUE(RunUntil([this] { return Locked(); }));
+}
+
 TEST_F(VaultLockTest, IdleLockWaitsForInputToStopAndForRunningWork)
 {
     OpenVault();
@@ -236,18 +403,9 @@ TEST_F(VaultLockTest, IdleTimeIsChosenInTheViewMenuAndRemembered)
 TEST_F(VaultLockTest, LockCancelsARunningFetch)
 {
     const VaultGenerator served{"served@example.com", "service password", 5};
-    ServiceAccount account;
-    account.email = served.Email();
-    account.passwordHash = DerivePasswordHash(Wide(served.Email()), wxS("service password")).utf8_string();
-    account.vaultXml = served.Xml();
-    TestService service({account});
-    std::string error;
-    ASSERT_TRUE(service.Start(error)) << error;
-    app().properties.SetString(wxS("URLPrefix2"), Wide(service.BaseUrl()));
-    Misbehaviour slow;
-    slow.mode = "delay";
-    slow.delayMs = 1500;
-    service.Misbehave(slow);
+    const SlowService slow(served, "service password", 1500ms);
+    ASSERT_TRUE(slow.started);
+    app().properties.SetString(wxS("URLPrefix2"), Wide(slow.service->BaseUrl()));
     OpenVault();
 
     frame().DeliverOpenCommand();
@@ -263,7 +421,36 @@ TEST_F(VaultLockTest, LockCancelsARunningFetch)
     RunFor(2500ms);
     EXPECT_FALSE(frame().Vault());
     EXPECT_FALSE(app().properties.HasString(wxS("keyhextemp")));
-    service.Stop();
+}
+
+// The session locks (the screen saver's signal, or sleep) while the first
+// open still waits for the service: that open is cancelled, its answer opens
+// nothing, and the open window asks again for the password of the email and
+// location it was given.
+TEST_F(VaultLockTest, LockDuringTheFirstOpenCancelsIt)
+{
+    const VaultGenerator served{"first@example.com", "service password", 5};
+    const SlowService slow(served, "service password", 1500ms);
+    ASSERT_TRUE(slow.started);
+    app().properties.SetString(wxS("URLPrefix2"), Wide(slow.service->BaseUrl()));
+    Click(window().serviceRadio);
+    FillIn(served.Email(), "service password");
+    PressOpen();
+    ASSERT_TRUE(app().frameprogress);
+
+    app().vaultLock->Lock();
+
+    ASSERT_TRUE(RunUntil([this] { return Locked() && !app().frameprogress; }));
+    RunFor(2500ms);
+    EXPECT_FALSE(frame().Vault());
+    for (const char* key : {"keyhex", "keyhextemp", "emailtemp", "keyhextemptessarin", "passwordhashtemp", "locked"})
+        EXPECT_FALSE(app().properties.HasString(Wide(key))) << key;
+    Frameopen& open = window();
+    EXPECT_EQ(open.RequestsInFlight(), 0);
+    EXPECT_EQ(open.emailCombo->GetValue(), Wide(served.Email()));
+    EXPECT_TRUE(open.serviceRadio->GetValue());
+    EXPECT_EQ(open.passwordText->GetValue(), wxString());
+    EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == open.passwordText; }));
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 // The lock seen from outside: the real program (its test build, driven
-// through ScriptControl) opens a generated vault, shows its passwords and
-// notes, copies a password; a scan of its memory finds the passwords; after
-// the lock no password, note, master password or key is left, in UTF-8,
+// through ScriptControl) opens a generated vault, from a data file or from
+// the local test service, shows its passwords and notes, copies a password;
+// a scan of its memory finds the passwords; after the lock no password,
+// note, master password, key or service login hash is left, in UTF-8,
 // UTF-16 or UTF-32.
+#include "crypto/VaultCrypto.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/lock/ProcessMemoryScan.h"
 #include "tests/ui/lock/ScriptedProgram.h"
 #include "tools/generator/VaultGenerator.h"
+#include "tools/testservice/TestService.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -82,6 +88,20 @@ std::vector<ProcessMemoryScan::Needle> SecretsOf(const Vault& vault, bool notes)
     return needles;
 }
 
+// What logs in to the service, and lets a guess of the master password be
+// tested offline.
+std::string LoginHash(const Vault& vault)
+{
+    return DerivePasswordHash(wxString::FromUTF8(Email), wxString::FromUTF8(vault.password)).utf8_string();
+}
+
+std::vector<ProcessMemoryScan::Needle> ServiceSecretsOf(const Vault& vault, bool notes)
+{
+    std::vector<ProcessMemoryScan::Needle> needles = SecretsOf(vault, notes);
+    Add(needles, ProcessMemoryScan::InEveryEncoding("login hash", LoginHash(vault)));
+    return needles;
+}
+
 std::string Describe(pid_t pid, const std::vector<ProcessMemoryScan::Needle>& needles,
     const std::vector<ProcessMemoryScan::Hit>& hits, size_t most = 40)
 {
@@ -117,6 +137,27 @@ protected:
         ASSERT_EQ(program.Command({"reveal"}), "ok reveal");
         ASSERT_EQ(program.Command({"browse"}), "ok browse");
         ASSERT_EQ(program.Command({"copy"}), "ok copy");
+    }
+
+    // The vault served by a local test service in this process, each answer
+    // delayed by delay; the program is told where the service is.
+    void Serve(const Vault& vault, std::chrono::milliseconds delay = {})
+    {
+        ServiceAccount account;
+        account.email = Email;
+        account.passwordHash = LoginHash(vault);
+        account.vaultXml = vault.generator.Xml();
+        service = std::make_unique<TestService>(std::vector<ServiceAccount>{account});
+        std::string error;
+        ASSERT_TRUE(service->Start(error)) << error;
+        if (delay.count() > 0) {
+            Misbehaviour slow;
+            slow.mode = "delay";
+            slow.count = -1;
+            slow.delayMs = static_cast<long>(delay.count());
+            service->Misbehave(slow);
+        }
+        ASSERT_EQ(program.Command({"service", service->BaseUrl()}), "ok service");
     }
 
     std::vector<ProcessMemoryScan::Hit> Scan(const std::vector<ProcessMemoryScan::Needle>& needles)
@@ -156,6 +197,7 @@ protected:
 
     TempHome home;
     ScriptedProgram program;
+    std::unique_ptr<TestService> service;
 };
 
 TEST_F(LockMemoryTest, LockCommandLeavesNoSecretOfTheVaultInMemory)
@@ -186,6 +228,39 @@ TEST_F(LockMemoryTest, ScreenSaverLeavesNoSecretOfTheVaultInMemory)
         0);
     ASSERT_EQ(program.Command({"waitlocked"}), "ok waitlocked");
     ExpectNoneFound(secrets);
+}
+
+// The worker threads sent the login hash and received the vault; the lock
+// comes while the export window's file chooser is on the screen.
+TEST_F(LockMemoryTest, ServiceOpenAndFileChooserLeaveNoSecretInMemory)
+{
+    const Vault vault("Service-Test master #5907", 300, home.Path() + "/served.xml");
+    const std::vector<ProcessMemoryScan::Needle> secrets = ServiceSecretsOf(vault, true);
+    Serve(vault);
+    ASSERT_EQ(program.Command({"openservice", Email, vault.password}), "ok openservice");
+    ShowSecrets();
+    ASSERT_EQ(program.Command({"chooser"}), "ok chooser");
+    ExpectPasswordsFound(secrets);
+
+    ASSERT_EQ(program.Command({"lock"}), "ok lock");
+    ExpectNoneFound(secrets);
+}
+
+// The first open is still waiting for the service when the lock comes (the
+// command here; the screen saver and sleep ask for the same lock): the open
+// is cancelled, and its answer, when it comes, is dropped.
+TEST_F(LockMemoryTest, LockDuringAServiceOpenLeavesNoSecretInMemory)
+{
+    const auto answerDelay = std::chrono::seconds(3);
+    const Vault vault("Early-lock master #3318", 50, home.Path() + "/served.xml");
+    Serve(vault, answerDelay);
+    ASSERT_EQ(program.Command({"startopen", Email, vault.password}), "ok startopen");
+
+    ASSERT_EQ(program.Command({"lock"}), "ok lock");
+    std::this_thread::sleep_for(answerDelay + std::chrono::milliseconds(1500));
+    ASSERT_EQ(service->Requests().size(), 1u);
+    ASSERT_EQ(program.Command({"waitlocked"}), "ok waitlocked") << "the late answer opened the vault";
+    ExpectNoneFound(ServiceSecretsOf(vault, false));
 }
 
 // The note lines come from one small set in every generated vault, so only

@@ -3,6 +3,7 @@
 #include "crypto/SecureWipe.h"
 #include "ui/app/App.h"
 #include "ui/app/VaultLock.h"
+#include "ui/export/Frameexport.h"
 #include "ui/main/Frame.h"
 #include "ui/main/SiteFacts.h"
 #include "ui/main/SiteListCtrl.h"
@@ -12,6 +13,8 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/filepicker.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -93,6 +96,10 @@ ScriptControl::~ScriptControl()
 
 int ScriptControl::Enter(wxDialog* dialog)
 {
+    if (m_showChooser && dynamic_cast<wxFileDialog*>(dialog)) {
+        m_chooser = dialog;
+        return wxID_NONE;
+    }
     if (auto* reprompt = dynamic_cast<wxPasswordEntryDialog*>(dialog))
         reprompt->SetValue(m_password);
     return wxID_OK;
@@ -145,6 +152,14 @@ void ScriptControl::Run(std::string& line)
     const std::string command = line.substr(0, line.find('\t'));
     if (command == "open")
         Open(line);
+    else if (command == "service")
+        SetService(line);
+    else if (command == "openservice")
+        OpenFromService(line, true);
+    else if (command == "startopen")
+        OpenFromService(line, false);
+    else if (command == "chooser")
+        ShowChooser();
     else if (command == "notes")
         SelectSiteWithNotes();
     else if (command == "browse")
@@ -169,23 +184,77 @@ void ScriptControl::Run(std::string& line)
 void ScriptControl::Open(std::string& line)
 {
     std::vector<std::string> fields = Fields(line);
-    if (!m_app.frameopen)
-        m_app.frame->DeliverOpenCommand();
-    auto* window = static_cast<Frameopen*>(m_app.frameopen);
-    if (fields.size() != 4 || !window) {
-        WipeAll(fields);
-        Answer("error open: needs the open window and three fields");
+    Frameopen* window = FillInOpen(fields, 4, "open");
+    if (!window)
         return;
-    }
-    window->emailCombo->SetValue(wxString::FromUTF8(fields[1]));
-    m_password = wxString::FromUTF8(fields[2]);
-    window->passwordText->SetValue(m_password);
     window->fileRadio->SetValue(true);
     Send(window->fileRadio, wxEVT_RADIOBUTTON);
     window->dataFileCombo->SetValue(wxString::FromUTF8(fields[3]));
     WipeAll(fields);
     Send(window->openButton, wxEVT_BUTTON);
     AnswerWhen("open", [this] { return m_app.frame->Vault() && !m_app.frameopen; });
+}
+
+void ScriptControl::SetService(const std::string& line)
+{
+    const std::vector<std::string> fields = Fields(line);
+    if (fields.size() != 2) {
+        Answer("error service: needs the URL");
+        return;
+    }
+    m_app.properties.SetString(wxS("URLPrefix2"), wxString::FromUTF8(fields[1]));
+    Answer("ok service");
+}
+
+Frameopen* ScriptControl::FillInOpen(std::vector<std::string>& fields, size_t count, const std::string& command)
+{
+    if (!m_app.frameopen)
+        m_app.frame->DeliverOpenCommand();
+    auto* window = static_cast<Frameopen*>(m_app.frameopen);
+    if (fields.size() != count || !window) {
+        WipeAll(fields);
+        Answer("error " + command + ": needs the open window and " + std::to_string(count - 1) + " fields");
+        return nullptr;
+    }
+    window->emailCombo->SetValue(wxString::FromUTF8(fields[1]));
+    m_password = wxString::FromUTF8(fields[2]);
+    window->passwordText->SetValue(m_password);
+    return window;
+}
+
+void ScriptControl::OpenFromService(std::string& line, bool wait)
+{
+    const std::string command = wait ? "openservice" : "startopen";
+    std::vector<std::string> fields = Fields(line);
+    Frameopen* window = FillInOpen(fields, 3, command);
+    if (!window)
+        return;
+    WipeAll(fields);
+    window->serviceRadio->SetValue(true);
+    Send(window->serviceRadio, wxEVT_RADIOBUTTON);
+    Send(window->openButton, wxEVT_BUTTON);
+    if (wait)
+        AnswerWhen(command, [this] { return m_app.frame->Vault() && !m_app.frameopen; });
+    else
+        AnswerWhen(command, [this] { return m_app.frameprogress != nullptr; });
+}
+
+// The chooser runs a modal loop of its own. The button is pressed after this
+// poll has returned: GLib does not run a timer again while its handler runs,
+// and the polls must go on inside that loop to answer and take the next
+// commands.
+void ScriptControl::ShowChooser()
+{
+    ChooseMenuItem(*m_app.frame, m_app.frame->menuItemExport);
+    auto* window = dynamic_cast<Frameexport*>(m_app.frameexport);
+    if (!window) {
+        Answer("error chooser: no export window");
+        return;
+    }
+    m_showChooser = true;
+    AnswerWhen("chooser", [this] { return m_chooser && m_chooser->IsModal() && m_chooser->IsShown(); });
+    wxWindow* browse = window->filePicker->GetPickerCtrl();
+    m_app.CallAfter([browse] { Send(browse, wxEVT_BUTTON); });
 }
 
 void ScriptControl::SelectSiteWithNotes()
@@ -244,11 +313,15 @@ void ScriptControl::CopyPassword()
 
 void ScriptControl::Lock()
 {
+    // After the lock no reprompt can come; the test looks for this too.
+    WipeText(m_password);
     ChooseMenuItem(*m_app.frame, m_app.frame->menuItemLock);
     AnswerWhen("lock", [this] { return LockCompleted(); });
 }
 
+// A lock during an open leaves no progress window and nothing the open staged.
 bool ScriptControl::LockCompleted() const
 {
-    return m_app.vaultLock && !m_app.vaultLock->Locking() && !m_app.frame->Vault() && m_app.frameopen != nullptr;
+    return m_app.vaultLock && !m_app.vaultLock->Locking() && !m_app.frame->Vault() && m_app.frameopen != nullptr &&
+        !m_app.frameprogress && !m_app.vaultLock->OpenRunning();
 }
