@@ -130,7 +130,8 @@ private:
 // The reader has looked at the main window's empty lists while the open
 // window was up; after each open its first look finds every row the list
 // shows, in the tables it kept and in the ones it finds again, and after
-// each lock none.
+// each lock none. What it was last told the keyboard is on is still there to
+// be read: a list emptied or refilled drops the cells it gave out.
 TEST_F(RunningReaderTest, AReaderRunningBeforeTheOpenReadsTheRowsAtOnce)
 {
     ExpectRows(Ask("look"), "Sites", 0, SiteColumns, "before the open");
@@ -144,10 +145,13 @@ TEST_F(RunningReaderTest, AReaderRunningBeforeTheOpenReadsTheRowsAtOnce)
             ExpectRows(opened[tables], "Sites", static_cast<long>(Sites), SiteColumns, when);
             ExpectRows(opened[tables], "Groups", groups, 2, when);
         }
+        EXPECT_FALSE(opened["focus"].contains("error")) << "open " << open << ": " << opened["focus"].dump();
 
         app().vaultLock->Lock();
         ASSERT_TRUE(RunUntil([this] { return app().frameopen != nullptr; }));
-        ExpectRows(Ask("read")["found"], "Sites", 0, SiteColumns, "lock " + std::to_string(open));
+        const nlohmann::json locked = Ask("read");
+        ExpectRows(locked["found"], "Sites", 0, SiteColumns, "lock " + std::to_string(open));
+        EXPECT_FALSE(locked["focus"].contains("error")) << "lock " << open << ": " << locked["focus"].dump();
         if (HasFailure())
             return;
     }

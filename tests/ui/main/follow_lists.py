@@ -69,9 +69,28 @@ class Reader:
         self.pid = pid
         self.names = names
         self.kept = {}
-        self.listener = Atspi.EventListener.new(lambda event: None)
+        self.focus = None
+        self.listener = Atspi.EventListener.new(self.on_event)
         for event in EVENTS:
             self.listener.register(event)
+
+    def on_event(self, event):
+        """Follows the focus as a reader does: the object it was last told the
+        keyboard is on."""
+        if event.type == "object:active-descendant-changed":
+            self.focus = event.any_data
+        elif event.type == "object:state-changed:focused" and event.detail1 == 1:
+            self.focus = event.source
+
+    def focused(self):
+        """What the reader says the keyboard is on, as it reads it now."""
+        if self.focus is None:
+            return {"none": True}
+        try:
+            return {"role": self.focus.get_role_name(), "name": self.focus.get_name(),
+                    "index": self.focus.get_index_in_parent()}
+        except GLib.Error as error:
+            return {"error": str(error)}
 
     def found(self):
         application = find_application(self.pid, 10.0)
@@ -88,6 +107,7 @@ class Reader:
             return {
                 "kept": {name: describe(table) for name, table in self.kept.items()},
                 "found": {name: describe(table) for name, table in self.found().items()},
+                "focus": self.focused(),
             }
         return {"error": "unknown command %r" % command}
 
