@@ -27,11 +27,19 @@ ListAccessible::~ListAccessible()
     g_object_unref(m_table);
 }
 
+// A reader told that the keyboard was on a cell would be left on a dropped
+// one: while the list has the keyboard it is told again where it is.
 void ListAccessible::RowsChanged()
 {
     DropCells();
     g_signal_emit_by_name(m_table, "model-changed");
     g_signal_emit_by_name(m_table, "visible-data-changed");
+    if (!HasKeyboard())
+        return;
+    if (const long row = FocusedRow(); row != -1)
+        FocusCell(row);
+    else
+        atk_object_notify_state_change(m_table, ATK_STATE_FOCUSED, TRUE);
 }
 
 void ListAccessible::DropCells()
@@ -86,10 +94,13 @@ std::vector<long> ListAccessible::SelectedRows() const
 
 long ListAccessible::FocusedRow() const
 {
+    return HasKeyboard() ? m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) : -1;
+}
+
+bool ListAccessible::HasKeyboard() const
+{
     const wxWindow* focus = wxWindow::FindFocus();
-    if (focus != m_list && focus != m_list->GetTargetWindow())
-        return -1;
-    return m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    return focus == m_list || focus == m_list->GetTargetWindow();
 }
 
 AtkObject* ListAccessible::Cell(long row, int column)
@@ -102,19 +113,30 @@ AtkObject* ListAccessible::Cell(long row, int column)
     return cell;
 }
 
-// The reader follows the keyboard through the row's first cell.
+// The list moves its current row also when it is emptied (to no row) and
+// while another window has the keyboard; the reader is told only of a row
+// the keyboard is on.
 void ListAccessible::OnFocused(wxListEvent& event)
 {
     event.Skip();
     if (m_focusedCellRow != -1) {
         if (const auto before = m_cells.find({m_focusedCellRow, 0}); before != m_cells.end())
             atk_object_notify_state_change(before->second, ATK_STATE_FOCUSED, FALSE);
+        m_focusedCellRow = -1;
     }
-    m_focusedCellRow = event.GetIndex();
-    if (AtkObject* cell = Cell(m_focusedCellRow, 0)) {
-        atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
-        g_signal_emit_by_name(m_table, "active-descendant-changed", cell);
-    }
+    if (event.GetIndex() >= 0 && HasKeyboard())
+        FocusCell(event.GetIndex());
+}
+
+// The reader follows the keyboard through the row's first cell.
+void ListAccessible::FocusCell(long row)
+{
+    AtkObject* cell = Cell(row, 0);
+    if (!cell)
+        return;
+    m_focusedCellRow = row;
+    atk_object_notify_state_change(cell, ATK_STATE_FOCUSED, TRUE);
+    g_signal_emit_by_name(m_table, "active-descendant-changed", cell);
 }
 
 void ListAccessible::OnSelectionChanged(wxListEvent& event)

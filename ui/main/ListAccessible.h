@@ -24,7 +24,8 @@ public:
 
     // The rows were refilled, sorted or emptied, or what they show changed:
     // the cells a reader was given are dropped, their texts wiped, and the
-    // reader is told to read the list again.
+    // reader is told to read the list again and, while the list has the
+    // keyboard, where the keyboard is.
     void RowsChanged();
 
     // What the table answers.
@@ -43,7 +44,10 @@ public:
     AtkObject* Cell(long row, int column);
 
 private:
+    // Whether the list has the keyboard focus.
+    bool HasKeyboard() const;
     void OnFocused(wxListEvent& event);
+    void FocusCell(long row);
     void OnSelectionChanged(wxListEvent& event);
     void DropCells();
 
