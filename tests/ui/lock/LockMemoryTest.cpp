@@ -5,6 +5,7 @@
 // note, master password, key or service login hash is left, in UTF-8,
 // UTF-16 or UTF-32.
 #include "crypto/VaultCrypto.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/lock/ProcessMemoryScan.h"
@@ -196,6 +197,10 @@ protected:
     }
 
     TempHome home;
+    // The program's session bus, on which the screen saver's signal is sent:
+    // a bus of its own with no service on it, so that no desktop keyring is
+    // started for it.
+    KeyringSession bus{home.Path() + "/bus", KeyringSession::Kind::WithoutService};
     ScriptedProgram program;
     std::unique_ptr<TestService> service;
 };
@@ -214,8 +219,7 @@ TEST_F(LockMemoryTest, LockCommandLeavesNoSecretOfTheVaultInMemory)
 
 TEST_F(LockMemoryTest, ScreenSaverLeavesNoSecretOfTheVaultInMemory)
 {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no session bus (the test command runs it under dbus-run-session)";
+    ASSERT_TRUE(bus.Started());
     const Vault vault("Screensaver-Test master #7305", 300, home.Path() + "/vault.xml");
     const std::vector<ProcessMemoryScan::Needle> secrets = SecretsOf(vault, true);
     Open(vault);
