@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/BenchSupport.h"
+
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -15,6 +17,6 @@ inline int RunAppInPrivateHome(wxAppConsole* app, char* program, const std::stri
     int argc = 1;
     char* argv[] = {program, nullptr};
     const int status = wxEntry(argc, argv);
-    std::system(("rm -rf '" + home + "'").c_str());
+    RemovePrivateHome(home);
     return status;
 }

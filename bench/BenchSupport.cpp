@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -116,4 +117,10 @@ std::string MakePrivateHome(std::string pattern)
     for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         setenv(variable, (pattern + "/" + variable).c_str(), 1);
     return pattern;
+}
+
+void RemovePrivateHome(const std::string& home)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
 }

@@ -24,6 +24,8 @@ double MillisecondsSinceProcessStart();
 // state, config and data folders into it, so a benchmark reads and writes
 // nothing of the user's; the folder, or "" when it could not be made.
 std::string MakePrivateHome(std::string pattern);
+// Removes such a folder with everything in it; no shell sees its name.
+void RemovePrivateHome(const std::string& home);
 
 // Without a display, runs program again under a private X server
 // (xvfb-run) and does not return; it returns false only when that could not

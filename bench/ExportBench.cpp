@@ -204,7 +204,7 @@ int main(int, char** argv)
         setenv(variable, (g_home + "/" + variable).c_str(), 1);
     for (const char* variable : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"})
         mkdir((g_home + "/" + variable).c_str(), 0700);
-    std::atexit([] { std::system(("rm -rf " + g_home).c_str()); });
+    std::atexit([] { RemovePrivateHome(g_home); });
     wxApp::SetInstance(new ExportBenchApp);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};

@@ -96,7 +96,7 @@ bool Measure(const char* program, const char* kind, double& window, double& main
             return false;
         ChildFigures figures;
         const bool ok = RunChild(program, "--child", kind, figures);
-        std::system(("rm -rf " + home).c_str());
+        RemovePrivateHome(home);
         if (!ok || figures.Get("window_map_ms") < 0)
             return false;
         windows.push_back(figures.Get("window_map_ms"));

@@ -126,7 +126,7 @@ bool Measure(const char* program, const char* kind, Figures& out)
             return false;
         ChildFigures figures;
         const bool ok = RunChild(program, "--child", kind, figures);
-        std::system(("rm -rf " + home).c_str());
+        RemovePrivateHome(home);
         if (!ok || figures.Get("startup_ms") < 0)
             return false;
         startup.push_back(figures.Get("startup_ms"));

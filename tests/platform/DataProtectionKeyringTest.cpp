@@ -416,7 +416,7 @@ TEST_F(DataProtectionKeyringTest, UnsafeOrDamagedKeyFileIsReportedAndLeftAlone)
         {"a link to a private key file", KeyProblem::KeyFileRefused,
             [&goodKey](const std::string& path) {
                 WritePrivateBytes(path + ".real", goodKey);
-                symlink((path + ".real").c_str(), path.c_str());
+                EXPECT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
             }},
         {"readable by others", KeyProblem::KeyFileRefused,
             [&goodKey](const std::string& path) {

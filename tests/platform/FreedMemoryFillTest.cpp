@@ -43,8 +43,9 @@ TEST(FreedMemoryFillTest, TunablesCountByTheirEffectiveValues)
         EXPECT_EQ(FreedMemoryFill::TunablesArranged(c.tunables), c.arranged);
         const std::string arranged = FreedMemoryFill::TunablesArrangedFrom(c.tunables);
         EXPECT_TRUE(FreedMemoryFill::TunablesArranged(arranged.c_str())) << arranged;
-        if (c.tunables && *c.tunables)
+        if (c.tunables && *c.tunables) {
             EXPECT_EQ(arranged.rfind(std::string(c.tunables) + ":", 0), 0u) << arranged;
+        }
     }
 }
 
