@@ -59,6 +59,17 @@ installed_fetches() {
   service_pid=
 }
 
+# The program $1 is built hardened: relocations read-only and bound before
+# main (-z relro -z now), a stack protector, and checked memory and string
+# calls (_FORTIFY_SOURCE).
+check_hardening() {
+  local binary=$1
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$binary: no read-only relocations (RELRO)"
+  readelf -dW "$binary" | grep -Eq "BIND_NOW|FLAGS.* NOW" || fail "$binary: symbols are bound lazily (no -z now)"
+  readelf -W --dyn-syms "$binary" | grep -q " __stack_chk_fail" || fail "$binary: no stack protector"
+  readelf -W --dyn-syms "$binary" | grep -Eq " __[a-z0-9_]+_chk(@| |$)" || fail "$binary: no checked calls (FORTIFY)"
+}
+
 # Checks an installation below prefix $1.
 check_tree() {
   local prefix=$1 file size
@@ -67,6 +78,7 @@ check_tree() {
   done < "$expected"
   for program in "${programs[@]}"; do
     [ -x "$prefix/bin/$program" ] || fail "$prefix: bin/$program is not executable"
+    check_hardening "$prefix/bin/$program"
   done
   local desktop="$prefix/share/applications/$app_id.desktop"
   desktop-file-validate "$desktop"
