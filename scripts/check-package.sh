@@ -63,11 +63,16 @@ installed_fetches() {
 # main (-z relro -z now), a stack protector, and checked memory and string
 # calls (_FORTIFY_SOURCE).
 check_hardening() {
-  local binary=$1
-  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$binary: no read-only relocations (RELRO)"
-  readelf -dW "$binary" | grep -Eq "BIND_NOW|FLAGS.* NOW" || fail "$binary: symbols are bound lazily (no -z now)"
-  readelf -W --dyn-syms "$binary" | grep -q " __stack_chk_fail" || fail "$binary: no stack protector"
-  readelf -W --dyn-syms "$binary" | grep -Eq " __[a-z0-9_]+_chk(@| |$)" || fail "$binary: no checked calls (FORTIFY)"
+  local binary=$1 segments dynamic symbols
+  # Read whole first: grep -q would stop reading early, and under pipefail the
+  # writer's broken pipe would count as a failed check.
+  segments=$(readelf -lW "$binary")
+  dynamic=$(readelf -dW "$binary")
+  symbols=$(readelf -W --dyn-syms "$binary")
+  grep -q GNU_RELRO <<<"$segments" || fail "$binary: no read-only relocations (RELRO)"
+  grep -Eq "BIND_NOW|FLAGS.* NOW" <<<"$dynamic" || fail "$binary: symbols are bound lazily (no -z now)"
+  grep -q " __stack_chk_fail" <<<"$symbols" || fail "$binary: no stack protector"
+  grep -Eq " __[a-z0-9_]+_chk(@| |$)" <<<"$symbols" || fail "$binary: no checked calls (FORTIFY)"
 }
 
 # Checks an installation below prefix $1.
